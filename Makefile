@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench contact-sheet clean
 
 all: build
 
@@ -27,6 +27,9 @@ test: build
 
 bench: build
 	scripts/bench-report $(BUILD)
+
+contact-sheet: build
+	cmake --build $(BUILD) --target contact-sheet
 
 clean:
 	rm -rf $(BUILD)
