@@ -100,6 +100,8 @@ public:
     BitmapPixelFormat GetPixelFormat() const;
     /// The pixel at (x, y) as straight (not premultiplied) 0xAARRGGBB; 0 outside the picture.
     uint32_t GetPixel(int x, int y) const;
+    /// Writes the picture to a PNG file at a real file-system path (tests and screenshots).
+    result SaveAsPng(const std::string& filePath) const;
 
     /// Backend access; null while empty.
     detail::BitmapData* GetData() const { return data_; }

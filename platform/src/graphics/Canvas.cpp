@@ -1,0 +1,416 @@
+// Host::Graphics::Canvas on cairo: bitmaps at natural size (a row copy for opaque pictures, OVER
+// otherwise), scaled bitmaps through a per-bitmap cache of scaled copies, outlined text, and lines.
+
+#include "graphics/GraphicsInternal.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Host {
+namespace Graphics {
+
+namespace detail {
+
+/// A canvas's backend state: the surface it draws into, its context and the drawing settings.
+struct CanvasData {
+    explicit CanvasData(cairo_surface_t* adopted) : surface(adopted), cr(cairo_create(adopted)) {}
+    ~CanvasData() {
+        if (font) cairo_scaled_font_destroy(font);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    CanvasData(const CanvasData&) = delete;
+    CanvasData& operator=(const CanvasData&) = delete;
+
+    cairo_surface_t* surface;  // one reference, owned
+    cairo_t* cr;
+    int fontStyle = FONT_STYLE_PLAIN | FONT_STYLE_BOLD;
+    int fontSize = 24;
+    cairo_scaled_font_t* font = nullptr;  // made for fontStyle/fontSize on first text
+    double fontAscent = 0.0;
+    Color foreground = Color::COLOR_WHITE;
+    int lineWidth = 1;
+};
+
+namespace {
+
+constexpr int kOffscreenWidth = 800;
+constexpr int kOffscreenHeight = 480;
+constexpr int kMaxSide = 16384;
+const char* const kFontFamily = "DejaVu Sans";
+
+cairo_format_t FormatOf(cairo_surface_t* s) { return cairo_image_surface_get_format(s); }
+int WidthOf(cairo_surface_t* s) { return cairo_image_surface_get_width(s); }
+int HeightOf(cairo_surface_t* s) { return cairo_image_surface_get_height(s); }
+
+void SetSourceColor(cairo_t* cr, const Color& c) {
+    cairo_set_source_rgba(cr, c.GetRed() / 255.0, c.GetGreen() / 255.0, c.GetBlue() / 255.0, c.GetAlpha() / 255.0);
+}
+
+// Whatever the target bitmap remembered about its pixels is stale once we draw into it.
+void NoteTargetChanged(CanvasData& canvas) {
+    if (BitmapData* owner = OwnerOf(canvas.surface)) owner->Invalidate();
+}
+
+// Opaque pixels can be copied byte for byte when both sides store them the same way (an opaque ARGB32
+// pixel is also a valid RGB24 pixel).
+bool CanCopyRows(cairo_format_t to, cairo_format_t from) {
+    if (from == CAIRO_FORMAT_ARGB32) return to == CAIRO_FORMAT_ARGB32 || to == CAIRO_FORMAT_RGB24;
+    return from == CAIRO_FORMAT_RGB16_565 && to == CAIRO_FORMAT_RGB16_565;
+}
+
+// Copies src with its top-left at (x, y), cut to the destination's bounds.
+void CopyRows(cairo_surface_t* dst, cairo_surface_t* src, int x, int y) {
+    int srcLeft = std::max(0, -x), srcTop = std::max(0, -y);
+    int dstLeft = x + srcLeft, dstTop = y + srcTop;
+    int width = std::min(WidthOf(src) - srcLeft, WidthOf(dst) - dstLeft);
+    int height = std::min(HeightOf(src) - srcTop, HeightOf(dst) - dstTop);
+    if (width <= 0 || height <= 0) return;
+    cairo_surface_flush(src);
+    cairo_surface_flush(dst);
+    int bytesPerPixel = FormatOf(src) == CAIRO_FORMAT_RGB16_565 ? 2 : 4;
+    int srcStride = cairo_image_surface_get_stride(src), dstStride = cairo_image_surface_get_stride(dst);
+    const unsigned char* from = cairo_image_surface_get_data(src) + static_cast<size_t>(srcTop) * srcStride +
+                                static_cast<size_t>(srcLeft) * bytesPerPixel;
+    unsigned char* to = cairo_image_surface_get_data(dst) + static_cast<size_t>(dstTop) * dstStride +
+                        static_cast<size_t>(dstLeft) * bytesPerPixel;
+    size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
+    if (srcStride == dstStride && rowBytes == static_cast<size_t>(srcStride)) {
+        std::memcpy(to, from, rowBytes * height);
+    } else {
+        for (int row = 0; row < height; row++)
+            std::memcpy(to + static_cast<size_t>(row) * dstStride, from + static_cast<size_t>(row) * srcStride, rowBytes);
+    }
+    cairo_surface_mark_dirty_rectangle(dst, dstLeft, dstTop, width, height);
+}
+
+void CompositeOver(CanvasData& canvas, cairo_surface_t* src, int x, int y) {
+    cairo_t* cr = canvas.cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr, src, x, y);
+    // Whole-pixel placement at natural size: no filtering needed.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, x, y, WidthOf(src), HeightOf(src));
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// Draws a ready surface at natural size: a row copy when it is opaque and stored like the target.
+void DrawSurfaceAt(CanvasData& canvas, cairo_surface_t* src, bool opaque, int x, int y) {
+    NoteTargetChanged(canvas);
+    if (opaque && CanCopyRows(FormatOf(canvas.surface), FormatOf(src)))
+        CopyRows(canvas.surface, src, x, y);
+    else
+        CompositeOver(canvas, src, x, y);
+}
+
+// The RGB565 picture as opaque ARGB32, made once, so it can be row-copied into 32-bit targets.
+cairo_surface_t* WideCopyOf(BitmapData& bitmap) {
+    if (bitmap.wideCopy) return bitmap.wideCopy;
+    cairo_surface_t* src = bitmap.surface;
+    int width = WidthOf(src), height = HeightOf(src);
+    cairo_surface_t* wide = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(wide) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(wide);
+        return nullptr;
+    }
+    cairo_surface_flush(src);
+    const unsigned char* from = cairo_image_surface_get_data(src);
+    unsigned char* to = cairo_image_surface_get_data(wide);
+    int srcStride = cairo_image_surface_get_stride(src), dstStride = cairo_image_surface_get_stride(wide);
+    for (int y = 0; y < height; y++) {
+        const uint16_t* in = reinterpret_cast<const uint16_t*>(from + static_cast<size_t>(y) * srcStride);
+        uint32_t* out = reinterpret_cast<uint32_t*>(to + static_cast<size_t>(y) * dstStride);
+        for (int x = 0; x < width; x++) {
+            uint32_t p = in[x];
+            uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+            out[x] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+        }
+    }
+    cairo_surface_mark_dirty(wide);
+    bitmap.wideCopy = wide;
+    return wide;
+}
+
+// The surface to draw for bitmap onto a target of the given format at natural size.
+cairo_surface_t* DrawableFor(BitmapData& bitmap, cairo_format_t targetFormat) {
+    if (FormatOf(bitmap.surface) == CAIRO_FORMAT_RGB16_565 && targetFormat != CAIRO_FORMAT_RGB16_565) {
+        if (cairo_surface_t* wide = WideCopyOf(bitmap)) return wide;
+    }
+    return bitmap.surface;
+}
+
+cairo_surface_t* MakeScaled(cairo_surface_t* src, int width, int height) {
+    cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(scaled);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(scaled);
+    cairo_scale(cr, static_cast<double>(width) / WidthOf(src), static_cast<double>(height) / HeightOf(src));
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    // GOOD averages over the covered source pixels when shrinking; PAD keeps the edges at full strength
+    // instead of fading them into the transparent outside.
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(scaled);
+    return scaled;
+}
+
+// The cached copy of bitmap at width x height, made on first use; null when out of memory.
+const ScaledCopy* ScaledCopyOf(BitmapData& bitmap, int width, int height) {
+    auto& copies = bitmap.scaledCopies;
+    auto found = std::find_if(copies.begin(), copies.end(),
+                              [&](const ScaledCopy& c) { return c.width == width && c.height == height; });
+    if (found != copies.end()) {
+        std::rotate(copies.begin(), found, found + 1);
+        return &copies.front();
+    }
+    cairo_surface_t* surface = MakeScaled(bitmap.surface, width, height);
+    if (!surface) return nullptr;
+    if (copies.size() >= BitmapData::kMaxScaledCopies) {
+        cairo_surface_destroy(copies.back().surface);
+        copies.pop_back();
+    }
+    ScaledCopy copy;
+    copy.width = width;
+    copy.height = height;
+    copy.surface = surface;
+    copy.opaque = IsFullyOpaque(surface);
+    copies.insert(copies.begin(), copy);
+    return &copies.front();
+}
+
+cairo_scaled_font_t* FontOf(CanvasData& canvas) {
+    if (canvas.font) return canvas.font;
+    cairo_font_slant_t slant = (canvas.fontStyle & FONT_STYLE_ITALIC) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL;
+    cairo_font_weight_t weight = (canvas.fontStyle & FONT_STYLE_BOLD) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL;
+    cairo_font_face_t* face = cairo_toy_font_face_create(kFontFamily, slant, weight);
+    cairo_matrix_t fontMatrix, ctm;
+    cairo_matrix_init_scale(&fontMatrix, canvas.fontSize, canvas.fontSize);
+    cairo_matrix_init_identity(&ctm);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_scaled_font_t* font = cairo_scaled_font_create(face, &fontMatrix, &ctm, options);
+    cairo_font_options_destroy(options);
+    cairo_font_face_destroy(face);
+    if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
+        cairo_scaled_font_destroy(font);
+        return nullptr;
+    }
+    cairo_font_extents_t extents;
+    cairo_scaled_font_extents(font, &extents);
+    canvas.font = font;
+    canvas.fontAscent = extents.ascent;
+    return font;
+}
+
+void ShiftGlyphs(cairo_glyph_t* glyphs, int count, double dx, double dy) {
+    for (int i = 0; i < count; i++) {
+        glyphs[i].x += dx;
+        glyphs[i].y += dy;
+    }
+}
+
+// A one-pixel dark ring under the glyphs keeps light text readable on light backgrounds; two pixels
+// from size 36 up.
+void ShowOutline(cairo_t* cr, cairo_glyph_t* glyphs, int count, int fontSize) {
+    const int radius = fontSize >= 36 ? 2 : 1;
+    static const int kDirections[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    for (const auto& d : kDirections) {
+        ShiftGlyphs(glyphs, count, d[0] * radius, d[1] * radius);
+        cairo_show_glyphs(cr, glyphs, count);
+        ShiftGlyphs(glyphs, count, -d[0] * radius, -d[1] * radius);
+    }
+}
+
+}  // namespace
+
+Canvas* NewCanvasOnBitmap(Bitmap& target) {
+    cairo_surface_t* surface = SurfaceOf(target);
+    if (!surface) {
+        SetLastResult(E_INVALID_ARG);
+        return nullptr;
+    }
+    auto* data = new CanvasData(cairo_surface_reference(surface));
+    if (cairo_status(data->cr) != CAIRO_STATUS_SUCCESS) {
+        delete data;
+        SetLastResult(E_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    auto* canvas = new Canvas();
+    canvas->SetData(data);
+    SetLastResult(E_SUCCESS);
+    return canvas;
+}
+
+cairo_surface_t* SurfaceOf(const Canvas& canvas) {
+    CanvasData* data = canvas.GetData();
+    return data ? data->surface : nullptr;
+}
+
+}  // namespace detail
+
+// ---- Canvas ---------------------------------------------------------------------------------------
+
+Canvas::Canvas() = default;
+
+Canvas::~Canvas() { delete data_; }
+
+void Canvas::SetData(detail::CanvasData* data) {
+    if (data == data_) return;
+    delete data_;
+    data_ = data;
+}
+
+result Canvas::Construct() { return Construct(Rectangle(0, 0, detail::kOffscreenWidth, detail::kOffscreenHeight)); }
+
+result Canvas::Construct(const Rectangle& bounds) {
+    if (data_) return E_INVALID_STATE;
+    if (bounds.width <= 0 || bounds.height <= 0 || bounds.width > detail::kMaxSide || bounds.height > detail::kMaxSide)
+        return E_INVALID_ARG;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bounds.width, bounds.height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return E_OUT_OF_MEMORY;
+    }
+    auto* data = new detail::CanvasData(surface);
+    if (cairo_status(data->cr) != CAIRO_STATUS_SUCCESS) {
+        delete data;
+        return E_OUT_OF_MEMORY;
+    }
+    data_ = data;
+    return Clear(Color::COLOR_BLACK);
+}
+
+result Canvas::DrawBitmap(const Point& point, const Bitmap& bitmap) {
+    if (!data_) return E_INVALID_STATE;
+    detail::BitmapData* source = bitmap.GetData();
+    if (!source || source->surface == data_->surface) return E_INVALID_ARG;
+    cairo_surface_t* drawable = detail::DrawableFor(*source, detail::FormatOf(data_->surface));
+    detail::DrawSurfaceAt(*data_, drawable, source->IsOpaque(), point.x, point.y);
+    return E_SUCCESS;
+}
+
+result Canvas::DrawBitmap(const Rectangle& rect, const Bitmap& bitmap) {
+    if (!data_) return E_INVALID_STATE;
+    detail::BitmapData* source = bitmap.GetData();
+    if (!source || source->surface == data_->surface) return E_INVALID_ARG;
+    if (rect.width <= 0 || rect.height <= 0 || rect.width > detail::kMaxSide || rect.height > detail::kMaxSide)
+        return E_INVALID_ARG;
+    if (rect.width == bitmap.GetWidth() && rect.height == bitmap.GetHeight())
+        return DrawBitmap(Point(rect.x, rect.y), bitmap);
+    const detail::ScaledCopy* copy = detail::ScaledCopyOf(*source, rect.width, rect.height);
+    if (!copy) return E_OUT_OF_MEMORY;
+    detail::DrawSurfaceAt(*data_, copy->surface, copy->opaque, rect.x, rect.y);
+    return E_SUCCESS;
+}
+
+result Canvas::DrawText(const Point& point, const String& text) {
+    if (!data_) return E_INVALID_STATE;
+    std::string utf8 = text.ToUtf8();
+    if (utf8.empty()) return E_SUCCESS;
+    cairo_scaled_font_t* font = detail::FontOf(*data_);
+    if (!font) return E_FAILURE;
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    double baseline = point.y + std::round(data_->fontAscent);
+    cairo_status_t status = cairo_scaled_font_text_to_glyphs(font, point.x, baseline, utf8.c_str(),
+                                                             static_cast<int>(utf8.size()), &glyphs, &count,
+                                                             nullptr, nullptr, nullptr);
+    if (status != CAIRO_STATUS_SUCCESS) return E_FAILURE;
+    detail::NoteTargetChanged(*data_);
+    cairo_t* cr = data_->cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_scaled_font(cr, font);
+    detail::ShowOutline(cr, glyphs, count, data_->fontSize);
+    detail::SetSourceColor(cr, data_->foreground);
+    cairo_show_glyphs(cr, glyphs, count);
+    cairo_restore(cr);
+    cairo_glyph_free(glyphs);
+    return E_SUCCESS;
+}
+
+result Canvas::DrawLine(const Point& from, const Point& to) {
+    if (!data_) return E_INVALID_STATE;
+    detail::NoteTargetChanged(*data_);
+    cairo_t* cr = data_->cr;
+    // An odd width centred on a pixel row covers whole pixels only when the path runs through pixel
+    // centres; an even width when it runs along pixel edges.
+    double offset = (data_->lineWidth % 2) ? 0.5 : 0.0;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_line_width(cr, data_->lineWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    detail::SetSourceColor(cr, data_->foreground);
+    cairo_move_to(cr, from.x + offset, from.y + offset);
+    cairo_line_to(cr, to.x + offset, to.y + offset);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    return E_SUCCESS;
+}
+
+result Canvas::SetFont(const Font& font) {
+    if (!data_) return E_INVALID_STATE;
+    if (font.GetSize() <= 0 || font.GetStyle() == 0) return E_INVALID_ARG;
+    if (font.GetStyle() == data_->fontStyle && font.GetSize() == data_->fontSize) return E_SUCCESS;
+    data_->fontStyle = font.GetStyle();
+    data_->fontSize = font.GetSize();
+    if (data_->font) {
+        cairo_scaled_font_destroy(data_->font);
+        data_->font = nullptr;
+    }
+    return E_SUCCESS;
+}
+
+void Canvas::SetForegroundColor(const Color& color) {
+    if (data_) data_->foreground = color;
+}
+
+Color Canvas::GetForegroundColor() const { return data_ ? data_->foreground : Color::COLOR_WHITE; }
+
+result Canvas::SetLineWidth(int width) {
+    if (!data_) return E_INVALID_STATE;
+    if (width <= 0) return E_INVALID_ARG;
+    data_->lineWidth = width;
+    return E_SUCCESS;
+}
+
+int Canvas::GetLineWidth() const { return data_ ? data_->lineWidth : 1; }
+
+result Canvas::Clear(const Color& color) {
+    if (!data_) return E_INVALID_STATE;
+    detail::NoteTargetChanged(*data_);
+    cairo_t* cr = data_->cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    detail::SetSourceColor(cr, color);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return E_SUCCESS;
+}
+
+int Canvas::GetWidth() const { return data_ ? detail::WidthOf(data_->surface) : 0; }
+
+int Canvas::GetHeight() const { return data_ ? detail::HeightOf(data_->surface) : 0; }
+
+uint32_t Canvas::GetPixel(int x, int y) const { return data_ ? detail::ReadPixel(data_->surface, x, y) : 0; }
+
+result Canvas::SaveAsPng(const std::string& filePath) const {
+    if (!data_) return E_INVALID_STATE;
+    cairo_surface_flush(data_->surface);
+    return cairo_surface_write_to_png(data_->surface, filePath.c_str()) == CAIRO_STATUS_SUCCESS ? E_SUCCESS : E_IO;
+}
+
+}  // namespace Graphics
+}  // namespace Host

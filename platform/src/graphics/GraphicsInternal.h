@@ -1,0 +1,80 @@
+// The graphics backend's inside: a Bitmap is a cairo image surface plus what the canvas remembers about
+// it (opacity, a 32-bit copy of 16-bit pictures, scaled copies). Other backends (the UI loop's back
+// buffer, picture decoding) reach the surfaces through the functions below. Depends on cairo.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Host/Graphics.h"
+
+namespace Host {
+namespace Graphics {
+namespace detail {
+
+/// A copy of a picture at a given size, kept so that drawing it there again costs one copy.
+struct ScaledCopy {
+    int width = 0;
+    int height = 0;
+    cairo_surface_t* surface = nullptr;  // ARGB32, owned
+    bool opaque = false;
+};
+
+/// A Bitmap's backend state. Owns one reference to the surface and every derived copy.
+struct BitmapData {
+    explicit BitmapData(cairo_surface_t* adopted);
+    ~BitmapData();
+    BitmapData(const BitmapData&) = delete;
+    BitmapData& operator=(const BitmapData&) = delete;
+
+    /// Forgets everything derived from the pixels; call after they change.
+    void Invalidate();
+    /// True when every pixel is opaque; worked out on first use and remembered until Invalidate.
+    bool IsOpaque();
+
+    cairo_surface_t* surface = nullptr;
+    // -1: not yet known; 0: has some alpha < 255; 1: fully opaque.
+    int opacity = -1;
+    // For RGB565 pictures: the same pixels as opaque ARGB32, made on first natural-size draw.
+    cairo_surface_t* wideCopy = nullptr;
+    // Most recently used first; at most kMaxScaledCopies.
+    std::vector<ScaledCopy> scaledCopies;
+    static constexpr size_t kMaxScaledCopies = 4;
+};
+
+/// The BitmapData whose surface this is, or null (not a Bitmap's surface, or that Bitmap is gone).
+BitmapData* OwnerOf(cairo_surface_t* surface);
+
+/// The cairo surface of a bitmap; null while it is empty. The bitmap keeps its reference.
+cairo_surface_t* SurfaceOf(const Bitmap& bitmap);
+
+/// Makes bitmap hold surface, taking over the caller's reference (ARGB32 or RGB16_565 image surfaces
+/// only; E_INVALID_ARG otherwise, and the reference is then released). Replaces earlier contents.
+result AdoptSurface(Bitmap& bitmap, cairo_surface_t* surface);
+
+/// Tells the bitmap its pixels were written from outside a Canvas (e.g. through SurfaceOf), so that
+/// remembered opacity and scaled copies are made again. Canvases drawing into it do this themselves.
+void MarkBitmapChanged(Bitmap& bitmap);
+
+/// A new canvas that draws straight into target's pixels (the form's back buffer), owned by the caller,
+/// with a fresh context: default font, white foreground, line width 1; the pixels are left as they are
+/// (call Clear() for a black frame). Null with E_INVALID_ARG when target is empty. The canvas holds its
+/// own reference to the surface, so it stays safe to use (drawing into nothing visible) if target goes
+/// first.
+Canvas* NewCanvasOnBitmap(Bitmap& target);
+
+/// The surface a canvas draws into (its own off-screen one or its target bitmap's); null when the
+/// canvas is not constructed.
+cairo_surface_t* SurfaceOf(const Canvas& canvas);
+
+/// True when every pixel of an image surface is opaque (always for formats without alpha).
+bool IsFullyOpaque(cairo_surface_t* surface);
+
+/// Straight 0xAARRGGBB of pixel (x, y) of an image surface; 0 outside it. Flushes the surface first.
+uint32_t ReadPixel(cairo_surface_t* surface, int x, int y);
+
+}  // namespace detail
+}  // namespace Graphics
+}  // namespace Host

@@ -1,0 +1,150 @@
+// Host::Media::Image: decodes png, jpg, bmp and gif files with SDL2_image into a Bitmap's cairo
+// surface, as premultiplied ARGB32 (alpha kept) or as RGB565 (flattened onto black).
+
+#include "Host/Media.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <cairo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "graphics/GraphicsInternal.h"
+#include "io/VirtualPath.h"
+
+namespace Host {
+namespace Media {
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+// SDL_image needs no window or video subsystem; its decoders are set up once, on the first decode.
+void InitDecodersOnce() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    int wanted = IMG_INIT_PNG | IMG_INIT_JPG;
+    if ((IMG_Init(wanted) & wanted) != wanted)
+        std::fprintf(stderr, "host: picture decoders not all available: %s\n", IMG_GetError());
+}
+
+// Why a real path cannot be decoded before trying: E_FILE_NOT_FOUND or E_IO; E_SUCCESS otherwise.
+result CheckReadableFile(const std::string& realPath) {
+    struct stat st;
+    if (stat(realPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return E_FILE_NOT_FOUND;
+    if (access(realPath.c_str(), R_OK) != 0) return E_IO;
+    return E_SUCCESS;
+}
+
+uint32_t Premultiply(uint32_t argb) {
+    uint32_t a = argb >> 24;
+    if (a == 255) return argb;
+    if (a == 0) return 0;
+    auto channel = [a](uint32_t c) { return (c * a + 127) / 255; };
+    return (a << 24) | (channel((argb >> 16) & 0xFF) << 16) | (channel((argb >> 8) & 0xFF) << 8) | channel(argb & 0xFF);
+}
+
+// One straight ARGB pixel laid over black and packed into 5-6-5 with rounding.
+uint16_t FlattenTo565(uint32_t argb) {
+    uint32_t over = Premultiply(argb);
+    uint32_t r = (over >> 16) & 0xFF, g = (over >> 8) & 0xFF, b = over & 0xFF;
+    return static_cast<uint16_t>((((r * 31 + 127) / 255) << 11) | (((g * 63 + 127) / 255) << 5) | ((b * 31 + 127) / 255));
+}
+
+// Fills a new cairo surface of the asked format from a straight-ARGB8888 SDL surface.
+cairo_surface_t* SurfaceFromArgb(SDL_Surface* argb, Graphics::BitmapPixelFormat format) {
+    bool wide = format == Graphics::BITMAP_PIXEL_FORMAT_ARGB8888;
+    cairo_surface_t* out =
+        cairo_image_surface_create(wide ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB16_565, argb->w, argb->h);
+    if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(out);
+        return nullptr;
+    }
+    unsigned char* to = cairo_image_surface_get_data(out);
+    int toStride = cairo_image_surface_get_stride(out);
+    SDL_LockSurface(argb);
+    const unsigned char* from = static_cast<const unsigned char*>(argb->pixels);
+    for (int y = 0; y < argb->h; y++) {
+        const uint32_t* in = reinterpret_cast<const uint32_t*>(from + static_cast<size_t>(y) * argb->pitch);
+        unsigned char* row = to + static_cast<size_t>(y) * toStride;
+        if (wide) {
+            uint32_t* px = reinterpret_cast<uint32_t*>(row);
+            for (int x = 0; x < argb->w; x++) px[x] = Premultiply(in[x]);
+        } else {
+            uint16_t* px = reinterpret_cast<uint16_t*>(row);
+            for (int x = 0; x < argb->w; x++) px[x] = FlattenTo565(in[x]);
+        }
+    }
+    SDL_UnlockSurface(argb);
+    cairo_surface_mark_dirty(out);
+    return out;
+}
+
+// Decodes a real file; null with the reason in `why` when it is not a picture we can use.
+Graphics::Bitmap* DecodeFile(const std::string& realPath, Graphics::BitmapPixelFormat format, result& why) {
+    InitDecodersOnce();
+    SDL_Surface* decoded = IMG_Load(realPath.c_str());
+    if (!decoded) {
+        why = E_INVALID_FORMAT;
+        return nullptr;
+    }
+    if (decoded->w <= 0 || decoded->h <= 0 || decoded->w > kMaxSide || decoded->h > kMaxSide) {
+        SDL_FreeSurface(decoded);
+        why = E_INVALID_FORMAT;
+        return nullptr;
+    }
+    // SDL's ARGB8888 is one native-endian 32-bit word per pixel, the same layout as cairo's ARGB32.
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(decoded);
+    if (!argb) {
+        why = E_OUT_OF_MEMORY;
+        return nullptr;
+    }
+    cairo_surface_t* surface = SurfaceFromArgb(argb, format);
+    SDL_FreeSurface(argb);
+    if (!surface) {
+        why = E_OUT_OF_MEMORY;
+        return nullptr;
+    }
+    auto* bitmap = new Graphics::Bitmap();
+    why = Graphics::detail::AdoptSurface(*bitmap, surface);
+    if (IsFailed(why)) {
+        delete bitmap;
+        return nullptr;
+    }
+    return bitmap;
+}
+
+}  // namespace
+
+Image::Image() = default;
+Image::~Image() = default;
+
+result Image::Construct() {
+    if (constructed_) return E_INVALID_STATE;
+    constructed_ = true;
+    return E_SUCCESS;
+}
+
+Graphics::Bitmap* Image::DecodeN(const String& path, Graphics::BitmapPixelFormat pixelFormat) const {
+    result why = E_SUCCESS;
+    std::string realPath;
+    if (!constructed_) {
+        why = E_INVALID_STATE;
+    } else if (pixelFormat != Graphics::BITMAP_PIXEL_FORMAT_RGB565 && pixelFormat != Graphics::BITMAP_PIXEL_FORMAT_ARGB8888) {
+        why = E_INVALID_ARG;
+    } else {
+        why = Io::detail::MapVirtualPath(path, realPath);
+        if (!IsFailed(why)) why = CheckReadableFile(realPath);
+    }
+    Graphics::Bitmap* bitmap = nullptr;
+    if (!IsFailed(why)) bitmap = DecodeFile(realPath, pixelFormat, why);
+    SetLastResult(bitmap ? E_SUCCESS : why);
+    return bitmap;
+}
+
+}  // namespace Media
+}  // namespace Host
