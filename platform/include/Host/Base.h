@@ -115,6 +115,9 @@ private:
 namespace Runtime {
 
 class Timer;
+namespace detail {
+class TimerQueue;
+}
 
 /// Receives a timer's expiry on the event thread.
 class ITimerEventListener {
@@ -134,8 +137,11 @@ public:
     result Start(int milliseconds);
     /// Disarms a pending expiry; harmless when none is pending.
     result Cancel();
+    /// True while an expiry is pending.
+    bool IsArmed() const { return id_ != 0; }
 
 private:
+    friend class detail::TimerQueue;
     ITimerEventListener* listener_ = nullptr;
     long long id_ = 0;
 };

@@ -116,6 +116,7 @@ public:
     result SetBounds(const Graphics::Rectangle& bounds);
 
     /// Event delivery from the loop: calls every registered listener in registration order.
+    /// A listener registered twice is called once.
     void DeliverTouch(TouchStatus status, const Graphics::Point& position, const TouchEventInfo& info);
     void DeliverKey(KeyCode keyCode, bool pressed);
 
@@ -137,9 +138,12 @@ public:
     Container();
     /// Deletes the children it owns.
     ~Container() override;
-    /// Takes ownership of control.
+    /// Takes ownership of control (E_INVALID_ARG when it is already a child or is this container).
     virtual result AddControl(const Control& control);
+    /// Runs the child's OnTerminating and deletes it; E_OBJ_NOT_FOUND when it is not a child.
     result RemoveControl(const Control& control);
+    /// Terminates and deletes every child, last added first.
+    void RemoveAllControls();
     /// The child named name, or null.
     Control* GetControl(const String& name, bool recursive = false) const;
     int GetControlCount() const;
@@ -171,6 +175,7 @@ class Form : public Container {
 public:
     Form();
     ~Form() override;
+    /// E_OBJ_NOT_FOUND for a resource id that names no form.
     result Construct(const String& resourceId);
 };
 
@@ -181,11 +186,16 @@ public:
     ~Frame() override;
     /// Takes ownership of a form, gives it the screen's back buffer and runs its OnInitializing.
     result AddControl(const Control& control) override;
+    /// E_OBJ_NOT_FOUND when form is not one of the frame's.
     result SetCurrentForm(const Form& form);
+    /// The current form, or null.
     Form* GetCurrentForm() const;
+    /// The 800x480 screen the forms draw into.
+    Graphics::Bitmap* GetScreen() const { return screen_; }
 
 private:
-    Form* current_ = nullptr;
+    const Form* current_ = nullptr;
+    Graphics::Bitmap* screen_ = nullptr;
 };
 
 }  // namespace Controls

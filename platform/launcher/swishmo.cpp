@@ -1,0 +1,268 @@
+// The swishmo launcher: reads the command line, settles the resource and data folders, tells libhost
+// how to run (window or headless), then loads the game library and enters it through HostMain.
+// Knows nothing of the game beyond its name, its library's name and its data folder's name.
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/LaunchOptions.h"
+#include "app/Script.h"
+
+#ifndef SWISHMO_VERSION
+#define SWISHMO_VERSION "0"
+#endif
+#ifndef SWISHMO_INSTALL_DATADIR
+#define SWISHMO_INSTALL_DATADIR "/usr/local/share"
+#endif
+#ifndef SWISHMO_RELATIVE_DATADIR
+#define SWISHMO_RELATIVE_DATADIR "share"
+#endif
+#ifndef SWISHMO_RELATIVE_LIBDIR
+#define SWISHMO_RELATIVE_LIBDIR "lib"
+#endif
+
+namespace {
+
+const char* const kAppName = "Swishmo";
+const char* const kLibraryName = "libSwishmo.so";
+const char* const kDataFolderName = "swishmo";  // share/<this>/Res
+const int kUsageError = 2;
+
+typedef int (*HostMainFunction)(int, char**);
+
+const char* const kHelp =
+    "Usage: swishmo [OPTION]...\n"
+    "Swishmo, an arcade hoop-shooting game. Drag and release to throw.\n"
+    "\n"
+    "  --res DIR          read the pictures and sounds from DIR\n"
+    "  --home DIR         keep the save file (Swishmo.Db) in DIR\n"
+    "  --library PATH     load the game library from PATH\n"
+    "  --silent           start with the phone's silent mode on (no sound effects)\n"
+    "  --scale N          open the window at N times 800x480 (1 to 8)\n"
+    "  --fullscreen       start in full screen\n"
+    "  --headless         run with no window, on a virtual clock\n"
+    "  --frames N         headless: stop after N drawn frames\n"
+    "  --script FILE      headless: play the timed events in FILE\n"
+    "  --screenshot FILE  headless: write the last frame to FILE (PNG) at exit\n"
+    "  --seed N           reseed the random numbers with N right after start-up\n"
+    "  --version          print the version and exit\n"
+    "  --help             print this help and exit\n"
+    "\n"
+    "--frames, --script and --screenshot imply --headless.\n"
+    "Keys: Up/Down, Page Up/Page Down or +/- step the volume; M mutes all sound;\n"
+    "F11 switches full screen; Escape quits.\n";
+
+struct Settings {
+    std::string res;
+    std::string home;
+    std::string library;
+    std::string scriptPath;
+    bool silent = false;
+    Host::App::detail::LaunchOptions launch;
+};
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ExecutableFolder() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string exe(buf, static_cast<size_t>(n));
+    size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? "." : exe.substr(0, slash);
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "swishmo: %s\nTry 'swishmo --help'.\n", message.c_str());
+    return kUsageError;
+}
+
+// A whole decimal number within [low, high].
+bool ParseNumber(const std::string& text, unsigned long long low, unsigned long long high, unsigned long long& value) {
+    if (text.empty() || text.size() > 20) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
+// Parses argv into settings; returns -1 to go on, or the exit status to end with.
+int ParseArguments(int argc, char** argv, Settings& s) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool hasInlineValue = false;
+        size_t eq = arg.find('=');
+        if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasInlineValue = true;
+        }
+        auto takesValue = [&](const char* what) -> bool {
+            if (hasInlineValue) return true;
+            if (i + 1 >= argc) return false;
+            value = argv[++i];
+            (void)what;
+            return true;
+        };
+        auto flagOnly = [&]() { return !hasInlineValue; };
+        unsigned long long n = 0;
+
+        if (arg == "--help" && flagOnly()) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (arg == "--version" && flagOnly()) {
+            std::printf("swishmo %s\n", SWISHMO_VERSION);
+            return 0;
+        } else if (arg == "--silent" && flagOnly()) {
+            s.silent = true;
+        } else if (arg == "--fullscreen" && flagOnly()) {
+            s.launch.fullscreen = true;
+        } else if (arg == "--headless" && flagOnly()) {
+            s.launch.headless = true;
+        } else if (arg == "--res" || arg == "--home" || arg == "--library" || arg == "--script" ||
+                   arg == "--screenshot") {
+            if (!takesValue(arg.c_str()) || value.empty()) return UsageError(arg + " needs a value");
+            if (arg == "--res") s.res = value;
+            if (arg == "--home") s.home = value;
+            if (arg == "--library") s.library = value;
+            if (arg == "--script") s.scriptPath = value;
+            if (arg == "--screenshot") s.launch.screenshot = value;
+        } else if (arg == "--scale") {
+            if (!takesValue("N")) return UsageError("--scale needs a number");
+            if (!ParseNumber(value, 1, 8, n)) return UsageError("--scale: '" + value + "' is not a number from 1 to 8");
+            s.launch.scale = static_cast<int>(n);
+        } else if (arg == "--frames") {
+            if (!takesValue("N")) return UsageError("--frames needs a number");
+            if (!ParseNumber(value, 0, 1000000000ULL, n)) {
+                return UsageError("--frames: '" + value + "' is not a number from 0 to 1000000000");
+            }
+            s.launch.frames = static_cast<int>(n);
+        } else if (arg == "--seed") {
+            if (!takesValue("N")) return UsageError("--seed needs a number");
+            if (!ParseNumber(value, 0, 4294967295ULL, n)) {
+                return UsageError("--seed: '" + value + "' is not a number from 0 to 4294967295");
+            }
+            s.launch.hasSeed = true;
+            s.launch.seed = static_cast<unsigned int>(n);
+        } else {
+            return UsageError("unknown option '" + std::string(argv[i]) + "'");
+        }
+    }
+    if (s.launch.frames >= 0 || !s.scriptPath.empty() || !s.launch.screenshot.empty()) s.launch.headless = true;
+    return -1;
+}
+
+// The resource folder: --res, $SWISHMO_RES_DIR, Res/ beside the launcher, the install tree's
+// share/swishmo/Res next to the launcher's bin/, the configured install datadir.
+bool FindResourceFolder(const Settings& s, std::string& folder, std::string& tried) {
+    std::vector<std::string> candidates;
+    const char* env = std::getenv("SWISHMO_RES_DIR");
+    if (!s.res.empty()) {
+        candidates.push_back(s.res);
+    } else if (env && *env) {
+        candidates.push_back(env);
+    } else {
+        std::string exeDir = ExecutableFolder();
+        candidates.push_back(exeDir + "/Res");
+        candidates.push_back(exeDir + "/../" SWISHMO_RELATIVE_DATADIR "/" + kDataFolderName + "/Res");
+        candidates.push_back(std::string(SWISHMO_INSTALL_DATADIR) + "/" + kDataFolderName + "/Res");
+    }
+    for (const std::string& c : candidates) {
+        if (IsDirectory(c)) {
+            folder = c;
+            return true;
+        }
+        tried += "\n  " + c;
+    }
+    return false;
+}
+
+// The game library: --library, else beside the launcher, else the install tree's lib folder.
+std::vector<std::string> LibraryCandidates(const Settings& s) {
+    if (!s.library.empty()) return {s.library};
+    std::string exeDir = ExecutableFolder();
+    return {exeDir + "/" + kLibraryName, exeDir + "/../lib/" + kLibraryName,
+            exeDir + "/../" SWISHMO_RELATIVE_LIBDIR "/" + kLibraryName};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings s;
+    s.launch.title = kAppName;
+    int early = ParseArguments(argc, argv, s);
+    if (early >= 0) return early;
+
+    std::string resFolder, tried;
+    if (!FindResourceFolder(s, resFolder, tried)) {
+        std::fprintf(stderr, "swishmo: no resource folder found; looked in:%s\nGive one with --res DIR.\n",
+                     tried.c_str());
+        return kUsageError;
+    }
+    setenv("SWISHMO_RES_DIR", resFolder.c_str(), 1);
+    if (!s.home.empty()) setenv("SWISHMO_HOME_DIR", s.home.c_str(), 1);
+    if (s.silent) setenv("SWISHMO_SILENT_MODE", "1", 1);
+
+    if (!s.scriptPath.empty()) {
+        Host::App::detail::ScriptError error;
+        if (!Host::App::detail::LoadScript(s.scriptPath, s.launch.script, error)) {
+            if (error.line == 0) {
+                std::fprintf(stderr, "swishmo: cannot read the script %s\n", s.scriptPath.c_str());
+            } else {
+                std::fprintf(stderr, "swishmo: %s:%d: %s\n", s.scriptPath.c_str(), error.line, error.message.c_str());
+            }
+            return kUsageError;
+        }
+        s.launch.hasScript = true;
+    }
+
+    void* library = nullptr;
+    std::string libraryErrors;
+    for (const std::string& path : LibraryCandidates(s)) {
+        if (!s.library.empty() || IsFile(path)) {
+            library = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+            if (library) break;
+            const char* why = dlerror();
+            libraryErrors += "\n  " + path + ": " + (why ? why : "cannot be loaded");
+        } else {
+            libraryErrors += "\n  " + path + ": not found";
+        }
+    }
+    if (!library) {
+        std::fprintf(stderr, "swishmo: cannot load the game library %s:%s\n", kLibraryName, libraryErrors.c_str());
+        return kUsageError;
+    }
+    HostMainFunction hostMain = reinterpret_cast<HostMainFunction>(dlsym(library, "HostMain"));
+    if (!hostMain) {
+        std::fprintf(stderr, "swishmo: the game library has no HostMain\n");
+        return kUsageError;
+    }
+
+    Host::App::detail::SetLaunchOptions(s.launch);
+    char* programArgs[] = {argv[0], nullptr};
+    int status = hostMain(1, programArgs);
+    // The library stays loaded: objects it made may still be torn down at exit.
+    return status;
+}

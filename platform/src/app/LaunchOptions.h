@@ -1,0 +1,32 @@
+// What the launcher asks of the next Execute: window or headless, and the headless run's script,
+// frame limit, screenshot and seed. Set by the launcher before it enters the program. Depends on app/Script.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/Script.h"
+
+namespace Host {
+namespace App {
+namespace detail {
+
+struct LaunchOptions {
+    std::string title = "Host";  // window title
+    int scale = 1;               // initial window size: 800x480 times scale
+    bool fullscreen = false;
+    bool headless = false;
+    int frames = -1;  // headless: stop after this many drawn frames; negative: no limit
+    bool hasScript = false;
+    std::vector<ScriptEvent> script;
+    std::string screenshot;  // headless: the last frame is written here at exit when not empty
+    bool hasSeed = false;
+    unsigned int seed = 0;  // srand(seed) right after initialisation
+};
+
+void SetLaunchOptions(const LaunchOptions& options);
+const LaunchOptions& GetLaunchOptions();
+
+}  // namespace detail
+}  // namespace App
+}  // namespace Host
