@@ -10,19 +10,16 @@
 
 #include "baseline.h"
 #include "game/SwishmoGame.h"
+#include "game/SwishmoGameInternal.h"
 #include "gfxlib.h"
 
 namespace {
 
-struct Segment {
-    float x1, y1, x2, y2;
-};
-const Segment kRim = {136, 186, 136, 186};
-// Front, top, back, bottom: the order they are tested in.
-const Segment kBoardEdges[4] = {
-    {94, 114, 94, 195}, {60, 103, 94, 114}, {60, 103, 60, 192}, {60, 192, 94, 195}};
-const Segment kLeftWall = {0, 0, 0, 404};
-const Segment kFloor = {0, 404, 800, 404};
+using swishmo_game::kBoardEdges;
+using swishmo_game::kFloor;
+using swishmo_game::kLeftWall;
+using swishmo_game::kRimFront;
+using swishmo_game::Segment;
 
 struct Motion {
     float x, y, vx, vy;
@@ -54,7 +51,7 @@ void CollideOneFrame(SwishmoGame& game, std::vector<BOB*>& balls) {
         ball->user_floats[2] = ball->y;
         ball->x += ball->vel_x;
         ball->y += ball->vel_y;
-        Collide(game, ball, kRim);
+        Collide(game, ball, kRimFront);
         for (const Segment& edge : kBoardEdges)
             if (Collide(game, ball, edge)) break;
         Collide(game, ball, kLeftWall);

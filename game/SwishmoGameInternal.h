@@ -1,5 +1,6 @@
-// Helpers shared by the game's source units: the aim solution (throws and the arc preview), the
-// start-spot placement, and null-safe drawing on pDestCanvas. Internal to game/; depends on gfxlib.h.
+// Helpers shared by the game's source units: the hoop's collision geometry, the aim solution (throws
+// and the arc preview), the start-spot placement, and null-safe drawing on pDestCanvas. Internal to
+// game/ (tests and benchmarks use the geometry too); depends on gfxlib.h.
 #pragma once
 
 #include "Host/Base.h"
@@ -7,6 +8,23 @@
 #include "gfxlib.h"
 
 namespace swishmo_game {
+
+/// An obstacle from (x1, y1) to (x2, y2); a single point has both ends equal.
+struct Segment {
+    float x1, y1, x2, y2;
+};
+
+/// The hoop and the field, in screen pixels: the front of the rim is a point; the backboard's four
+/// edges are tested in this order (front, top, back, bottom), stopping at the first contact.
+constexpr Segment kRimFront = {136.0f, 186.0f, 136.0f, 186.0f};
+constexpr Segment kBoardEdges[4] = {
+    {94.0f, 114.0f, 94.0f, 195.0f},
+    {60.0f, 103.0f, 94.0f, 114.0f},
+    {60.0f, 103.0f, 60.0f, 192.0f},
+    {60.0f, 192.0f, 94.0f, 195.0f},
+};
+constexpr Segment kLeftWall = {0.0f, 0.0f, 0.0f, 404.0f};
+constexpr Segment kFloor = {0.0f, 404.0f, 800.0f, 404.0f};
 
 /// How a drag aims a throw.
 enum class AimKind {

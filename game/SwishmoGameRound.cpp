@@ -9,20 +9,6 @@ using namespace swishmo_game;
 
 namespace {
 
-// The hoop and the field, in screen pixels.
-const float kRimX = 136.0f, kRimY = 186.0f;
-struct Segment {
-    float x1, y1, x2, y2;
-};
-// Backboard edges in the order they are tested: front, top, back, bottom.
-const Segment kBoardEdges[4] = {
-    {94.0f, 114.0f, 94.0f, 195.0f},
-    {60.0f, 103.0f, 94.0f, 114.0f},
-    {60.0f, 103.0f, 60.0f, 192.0f},
-    {60.0f, 192.0f, 94.0f, 195.0f},
-};
-const Segment kLeftWall = {0.0f, 0.0f, 0.0f, 404.0f};
-const Segment kFloor = {0.0f, 404.0f, 800.0f, 404.0f};
 const int kUpperBasketX = 115, kUpperBasketY = 170;
 const int kLowerBasketX = 115, kLowerBasketY = 202;
 
@@ -63,7 +49,7 @@ void SwishmoGame::DrawGameMain() {
         ball->x += ball->vel_x;
         ball->y += ball->vel_y;
 
-        if (Compute_Collisions3(ball, kRimX, kRimY, kRimX, kRimY)) {
+        if (Compute_Collisions3(ball, kRimFront.x1, kRimFront.y1, kRimFront.x2, kRimFront.y2)) {
             ball->user_ints[kTouchedHoop] = 1;
             m_audioPlay.AudioPlayerPlay(m_audioPlay.pPlayer1);
         }

@@ -12,25 +12,16 @@
 #include <vector>
 
 #include "PhysicsTestSupport.h"
+#include "game/SwishmoGameInternal.h"
 
 namespace physicstest {
 namespace {
 
-// Start spots: centres of the waiting ball, far ones first.
-const int kFarSpots[7][2] = {{580, 318}, {684, 248}, {760, 254}, {710, 318},
-                             {596, 372}, {648, 334}, {564, 256}};
-const int kNearSpots[12][2] = {{382, 342}, {198, 372}, {198, 240}, {376, 226}, {268, 352}, {496, 282},
-                               {268, 372}, {364, 270}, {440, 348}, {534, 268}, {536, 328}, {530, 380}};
-
-struct Segment {
-    float x1, y1, x2, y2;
-};
-const Segment kRim = {136, 186, 136, 186};
-// Front, top, back, bottom: the order they are tested in.
-const Segment kBoardEdges[4] = {
-    {94, 114, 94, 195}, {60, 103, 94, 114}, {60, 103, 60, 192}, {60, 192, 94, 195}};
-const Segment kLeftWall = {0, 0, 0, 404};
-const Segment kFloor = {0, 404, 800, 404};
+using swishmo_game::kBoardEdges;
+using swishmo_game::kFloor;
+using swishmo_game::kLeftWall;
+using swishmo_game::kRimFront;
+using swishmo_game::Segment;
 
 const float kFloorY = 404.0f;
 const float kBoardFrontX = 94.0f;
@@ -167,7 +158,7 @@ private:
         MoveBall(ball);
         frame.crossedBoardFront = CrossesBoardFrontFromTheRight(frame.startX, frame.startY, ball.x, ball.y);
 
-        Collide(ball, kRim);
+        Collide(ball, kRimFront);
         for (const Segment& edge : kBoardEdges) {
             if (Collide(ball, edge)) {
                 if (++ball.user_count1 > 69) return Leaves(ball, frame);
@@ -248,7 +239,7 @@ void FlyVolleys(SwishmoGame& game, uint32_t seed, Velocities velocities, int wid
         for (int frame = 0; frame < 400 && (thrown < 8 || !field.IsEmpty()); frame++) {
             while (thrown < 8 && frame == nextThrow) {
                 int spot = random.Below(19);
-                const int* centre = spot < 7 ? kFarSpots[spot] : kNearSpots[spot - 7];
+                const int* centre = spot < 7 ? BallPoses3[spot] : BallPoses2[spot - 7];
                 float bx = static_cast<float>(centre[0]), by = static_cast<float>(centre[1]);
                 Velocity v{};
                 if (velocities == Velocities::Uniform) {
