@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace Host {
 namespace Graphics {
@@ -213,24 +214,23 @@ cairo_scaled_font_t* FontOf(CanvasData& canvas) {
     return font;
 }
 
-void ShiftGlyphs(cairo_glyph_t* glyphs, int count, double dx, double dy) {
-    for (int i = 0; i < count; i++) {
-        glyphs[i].x += dx;
-        glyphs[i].y += dy;
-    }
-}
-
 // A one-pixel dark ring under the glyphs keeps light text readable on light backgrounds; two pixels
-// from size 36 up.
-void ShowOutline(cairo_t* cr, cairo_glyph_t* glyphs, int count, int fontSize) {
+// from size 36 up. The eight shifted copies go to cairo in one call: a call costs more than a glyph.
+void ShowOutline(cairo_t* cr, const cairo_glyph_t* glyphs, int count, int fontSize) {
     const int radius = fontSize >= 36 ? 2 : 1;
     static const int kDirections[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    std::vector<cairo_glyph_t> ring;
+    ring.reserve(static_cast<size_t>(count) * 8);
     for (const auto& d : kDirections) {
-        ShiftGlyphs(glyphs, count, d[0] * radius, d[1] * radius);
-        cairo_show_glyphs(cr, glyphs, count);
-        ShiftGlyphs(glyphs, count, -d[0] * radius, -d[1] * radius);
+        for (int i = 0; i < count; i++) {
+            cairo_glyph_t g = glyphs[i];
+            g.x += d[0] * radius;
+            g.y += d[1] * radius;
+            ring.push_back(g);
+        }
     }
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    cairo_show_glyphs(cr, ring.data(), static_cast<int>(ring.size()));
 }
 
 }  // namespace
