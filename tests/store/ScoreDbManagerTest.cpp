@@ -259,6 +259,42 @@ TEST_F(ScoreDbTest, DatabaseWithoutTheTableGetsItOnTheFirstStore) {
     }
 }
 
+// The platform keeps the last connection open for a reopen of the unchanged file; a file damaged in
+// between (overwritten, or cut short, which SQLite alone would accept and write over) must still be
+// seen as damaged by the next call, and left as it is.
+TEST_F(ScoreDbTest, DamageBetweenCallsIsSeenByTheNextCall) {
+    struct Case {
+        const char* name;
+        void (*damage)(const std::string& dbFile);
+    };
+    const Case cases[] = {
+        {"overwritten with noise",
+         [](const std::string& f) { dbtest::WriteBytes(f, dbtest::NoiseBytes(dbtest::ReadBytes(f).size(), 11)); }},
+        {"cut short by one page",
+         [](const std::string& f) {
+             ASSERT_EQ(truncate(f.c_str(), static_cast<off_t>(dbtest::ReadBytes(f).size()) - 4096), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home_);
+        mkdir(home_.c_str(), 0700);
+        MakeFullDatabase(DbFile());
+        int score = 0;
+        ASSERT_TRUE(ScoreDbManager::GetHighestScore(score));
+        ASSERT_EQ(score, 4321);
+        ASSERT_TRUE(ScoreDbManager::UpdateHighestScore(5000));
+
+        c.damage(DbFile());
+        const std::string damaged = dbtest::ReadBytes(DbFile());
+        score = 7;
+        EXPECT_FALSE(ScoreDbManager::GetHighestScore(score));
+        EXPECT_EQ(score, 7);
+        EXPECT_FALSE(ScoreDbManager::UpdateHighestScore(9000));
+        EXPECT_EQ(dbtest::ReadBytes(DbFile()), damaged);
+    }
+}
+
 TEST_F(ScoreDbTest, ReadOnlyDataFolderFailsCleanly) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "running as root, where folder permissions do not stop writes; the case "

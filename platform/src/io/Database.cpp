@@ -1,6 +1,7 @@
 // Host::Io on SQLite: Database, DbStatement and DbEnumerator over one sqlite3 connection per
 // Database. The connection is shared with the statements made from it, so it closes only after
-// the last of them is gone; files are the normal SQLite format (rollback journal, full sync).
+// the last of them is gone, and the last one closed is kept for a reopen of the unchanged file;
+// files are the normal SQLite format (rollback journal, full sync).
 
 #include "Host/Io.h"
 
@@ -41,6 +42,7 @@ struct StatementHandle {
 
 struct DatabaseData {
     std::shared_ptr<Connection> connection;
+    std::string realPath;
 };
 
 struct StatementData {
@@ -199,6 +201,64 @@ result CheckDatabaseFile(sqlite3* db, const std::string& realPath) {
     return static_cast<long long>(st.st_size) < claimedBytes ? E_INVALID_FORMAT : E_SUCCESS;
 }
 
+// The connection of the last Database closed, kept open for the next Construct of the same file:
+// the game opens, queries and closes the score file every frame of its results screen, and
+// reopening costs several system calls and a fresh read of the schema. It is reused only while the
+// file is the very one it was parked on (same inode, size and change time, seen by this process, so
+// never across a fork); any change sends the next open through the full checks again.
+struct ParkedConnection {
+    std::shared_ptr<Connection> connection;
+    std::string realPath;
+    pid_t owner = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec changed = {};
+};
+
+ParkedConnection& Parked() {
+    static ParkedConnection parked;
+    return parked;
+}
+
+bool SameFile(const ParkedConnection& parked, const struct stat& st) {
+    return parked.device == st.st_dev && parked.inode == st.st_ino && parked.size == st.st_size &&
+           parked.changed.tv_sec == st.st_mtim.tv_sec && parked.changed.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+void ForgetParked(const std::string& realPath) {
+    ParkedConnection& parked = Parked();
+    if (parked.connection && parked.realPath == realPath) parked = ParkedConnection();
+}
+
+// Parks a connection that nothing else holds and that is outside any transaction.
+void Park(std::shared_ptr<Connection> connection, const std::string& realPath) {
+    struct stat st;
+    if (connection.use_count() != 1 || !sqlite3_get_autocommit(connection->db) ||
+        stat(realPath.c_str(), &st) != 0) {
+        return;
+    }
+    ParkedConnection& parked = Parked();
+    parked = ParkedConnection();
+    parked.connection = std::move(connection);
+    parked.realPath = realPath;
+    parked.owner = getpid();
+    parked.device = st.st_dev;
+    parked.inode = st.st_ino;
+    parked.size = st.st_size;
+    parked.changed = st.st_mtim;
+}
+
+// The parked connection when it is still for this file as it stands; null otherwise.
+std::shared_ptr<Connection> TakeParked(const std::string& realPath, const struct stat& st) {
+    ParkedConnection& parked = Parked();
+    if (!parked.connection || parked.realPath != realPath) return nullptr;
+    std::shared_ptr<Connection> connection;
+    if (parked.owner == getpid() && SameFile(parked, st)) connection = std::move(parked.connection);
+    parked = ParkedConnection();
+    return connection;
+}
+
 }  // namespace
 
 // ---- DbEnumerator ---------------------------------------------------------------------------------
@@ -271,6 +331,7 @@ Database::~Database() {
         // Statements still held elsewhere keep the connection open; its locks must not stay with them.
         RunSql(data_->connection->db, "ROLLBACK");
     }
+    if (data_ && data_->connection) Park(std::move(data_->connection), data_->realPath);
     delete data_;
 }
 
@@ -284,6 +345,17 @@ result Database::Construct(const String& path, bool create) {
     bool exists = stat(realPath.c_str(), &st) == 0;
     if (!exists && !create) return E_FILE_NOT_FOUND;
     if (exists && !S_ISREG(st.st_mode)) return E_INVALID_FORMAT;
+
+    if (exists) {
+        if (std::shared_ptr<Connection> reused = TakeParked(realPath, st)) {
+            data_ = new detail::DatabaseData;
+            data_->connection = std::move(reused);
+            data_->realPath = realPath;
+            return E_SUCCESS;
+        }
+    } else {
+        ForgetParked(realPath);
+    }
 
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     auto connection = std::make_shared<Connection>();
@@ -299,6 +371,7 @@ result Database::Construct(const String& path, bool create) {
 
     data_ = new detail::DatabaseData;
     data_->connection = std::move(connection);
+    data_->realPath = realPath;
     return E_SUCCESS;
 }
 
@@ -313,6 +386,7 @@ result Database::Delete(const String& path) {
     std::string realPath;
     result r = detail::MapVirtualPath(path, realPath);
     if (IsFailed(r)) return r;
+    ForgetParked(realPath);
     if (unlink(realPath.c_str()) != 0) return errno == ENOENT ? E_FILE_NOT_FOUND : E_IO;
     // A journal left beside a deleted file would be played back into the next file of that name.
     for (const char* suffix : {"-journal", "-wal", "-shm"}) unlink((realPath + suffix).c_str());
