@@ -60,10 +60,11 @@ sleep 0.5
 shot before2
 [ "$(clock_diff before1 before2)" = 0 ] || fail "the clock moved before the first throw"
 
-# Drag up and to the left of any start spot and let go: a forward throw starts the round clock.
+# Drag to (150, 150), above and to the left of every start spot (the nearest are at x 198 and y 226),
+# and let go: a forward throw from wherever the ball waits starts the round clock.
 xdotool mousemove $((X + 400)) $((Y + 300)) mousedown 1
-for step in 1 2 3 4 5 6 7 8; do
-  xdotool mousemove $((X + 400 - step * 25)) $((Y + 300 - step * 25)); sleep 0.03
+for step in 1 2 3 4 5 6 7 8 9 10; do
+  xdotool mousemove $((X + 400 - step * 25)) $((Y + 300 - step * 15)); sleep 0.03
 done
 xdotool mouseup 1
 sleep 0.4
