@@ -88,6 +88,7 @@ cairo_surface_t* BallStart() {
     cairo_arc(cr, c, c, c, 0, 2 * kPi);
     cairo_set_source(cr, glow);
     cairo_fill(cr);
+    cairo_pattern_destroy(glow);
     cairo_arc(cr, c, c, c - 2.2, 0, 2 * kPi);
     cairo_set_line_width(cr, 1.4);
     cairo_set_source_rgba(cr, 1, 1, 0.85, 0.95);

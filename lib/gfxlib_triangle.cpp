@@ -94,6 +94,9 @@ void FillFloatEdges(float xs, float xe, float dx_left, float dx_right, int y1, i
 void FillFixedEdges(int xs, int xe, int dx_left, int dx_right, int y1, int y3, bool unclipped, int color,
                     unsigned char* dest_buffer, int lpitch) {
     RowRange rows = ClipRows(y1, y3);
+    // A half wholly above or below the clip rectangle draws nothing; stepping its edges over the
+    // skipped rows could overflow the fixed-point values.
+    if (rows.first > rows.last) return;
     if (rows.skipped > 0) {
         xs += dx_left * rows.skipped;
         xe += dx_right * rows.skipped;

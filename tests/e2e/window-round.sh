@@ -37,7 +37,15 @@ xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
 
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
-SWISHMO_FRAME_LOG="$WORK/frames.log" timeout 120 "$BUILD/swishmo" --home "$WORK/home" >"$WORK/app.log" 2>&1 &
+# In the sanitizer build, Mesa's software GL driver would be unloaded before the leak check runs at
+# exit, leaving its memory with no library name to suppress; preloading it keeps it loaded.
+PRELOAD=""
+if ldd "$BUILD/swishmo" 2>/dev/null | grep -q libasan; then
+  DRI=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -1)
+  [ -n "$DRI" ] && PRELOAD="$(gcc -print-file-name=libasan.so) $DRI"
+fi
+LD_PRELOAD="$PRELOAD" SWISHMO_FRAME_LOG="$WORK/frames.log" timeout 120 "$BUILD/swishmo" --home "$WORK/home" \
+  >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 
 WID=$(timeout 20 xdotool search --sync --name '^Swishmo$' 2>/dev/null | head -1)
