@@ -90,21 +90,21 @@ void FillFloatEdges(float xs, float xe, float dx_left, float dx_right, int y1, i
     }
 }
 
-// The same in 16.16 fixed point; spans round each edge to the nearest pixel.
-void FillFixedEdges(int xs, int xe, int dx_left, int dx_right, int y1, int y3, bool unclipped, int color,
-                    unsigned char* dest_buffer, int lpitch) {
+// The same in 16.16 fixed point; spans round each edge to the nearest pixel. The edges are stepped in
+// 64 bits: the same values wherever 32 bits hold them, and no overflow when a long edge steps past
+// the 16.16 range (after its last row, or across skipped rows).
+void FillFixedEdges(long long xs, long long xe, long long dx_left, long long dx_right, int y1, int y3,
+                    bool unclipped, int color, unsigned char* dest_buffer, int lpitch) {
     RowRange rows = ClipRows(y1, y3);
-    // A half wholly above or below the clip rectangle draws nothing; stepping its edges over the
-    // skipped rows could overflow the fixed-point values.
-    if (rows.first > rows.last) return;
+    if (rows.first > rows.last) return;  // wholly above or below the clip rectangle
     if (rows.skipped > 0) {
         xs += dx_left * rows.skipped;
         xe += dx_right * rows.skipped;
     }
     if (unclipped) {
         for (int y = rows.first; y <= rows.last; y++) {
-            int start = (xs + 0x8000) >> 16;
-            int length = ((xe - xs + 0x8000) >> 16) + 1;
+            int start = static_cast<int>((xs + 0x8000) >> 16);
+            int length = static_cast<int>(((xe - xs + 0x8000) >> 16) + 1);
             FillSpanInsideClipX(dest_buffer, lpitch, y, start, length, color);
             xs += dx_left;
             xe += dx_right;
@@ -112,8 +112,8 @@ void FillFixedEdges(int xs, int xe, int dx_left, int dx_right, int y1, int y3, b
         return;
     }
     for (int y = rows.first; y <= rows.last; y++) {
-        int left_x = (xs + 0x8000) >> 16;
-        int right_x = (xe + 0x8000) >> 16;
+        int left_x = static_cast<int>((xs + 0x8000) >> 16);
+        int right_x = static_cast<int>((xe + 0x8000) >> 16);
         if (ClipSpan(left_x, right_x)) FillSpan(dest_buffer, lpitch, y, left_x, right_x - left_x + 1, color);
         xs += dx_left;
         xe += dx_right;
