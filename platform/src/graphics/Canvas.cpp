@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Host {
@@ -233,6 +234,97 @@ void ShowOutline(cairo_t* cr, const cairo_glyph_t* glyphs, int count, int fontSi
     cairo_show_glyphs(cr, ring.data(), static_cast<int>(ring.size()));
 }
 
+// A text drawn once, outline and all, onto a transparent picture of its own. Most texts on screen
+// (the score, the results numbers) are the same from frame to frame: they are then composited
+// instead of drawn glyph by glyph. OVER is associative, so the result is the same as drawing in place.
+struct TextImage {
+    std::string text;
+    int style = 0;
+    int size = 0;
+    uint32_t argb = 0;
+    cairo_surface_t* surface = nullptr;  // owned
+    int left = 0;                        // where the picture's corner lies from the text's point
+    int top = 0;
+};
+
+constexpr size_t kMaxTextImages = 32;
+
+// Releases the pictures at exit, so that leak checkers see nothing left behind.
+struct TextImageCache {
+    std::vector<TextImage> images;
+    ~TextImageCache() {
+        for (TextImage& image : images) cairo_surface_destroy(image.surface);
+    }
+};
+
+std::vector<TextImage>& TextImages() {
+    static TextImageCache cache;
+    return cache.images;
+}
+
+// The text as its outline ring and fill, with the text's point at (-left, -top) of the picture.
+cairo_surface_t* RenderText(cairo_scaled_font_t* font, double ascent, int fontSize, const Color& color,
+                            const std::string& utf8, int& left, int& top) {
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    double baseline = std::round(ascent);
+    if (cairo_scaled_font_text_to_glyphs(font, 0, baseline, utf8.c_str(), static_cast<int>(utf8.size()), &glyphs,
+                                         &count, nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    cairo_text_extents_t ext;
+    cairo_scaled_font_glyph_extents(font, glyphs, count, &ext);
+    const int margin = (fontSize >= 36 ? 2 : 1) + 1;
+    left = static_cast<int>(std::floor(ext.x_bearing)) - margin;
+    top = static_cast<int>(std::floor(baseline + ext.y_bearing)) - margin;
+    int right = static_cast<int>(std::ceil(ext.x_bearing + ext.width)) + margin;
+    int bottom = static_cast<int>(std::ceil(baseline + ext.y_bearing + ext.height)) + margin;
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, right - left), std::max(1, bottom - top));
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, -left, -top);
+    cairo_set_scaled_font(cr, font);
+    ShowOutline(cr, glyphs, count, fontSize);
+    SetSourceColor(cr, color);
+    cairo_show_glyphs(cr, glyphs, count);
+    cairo_destroy(cr);
+    cairo_glyph_free(glyphs);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
+// The cached picture of the text in the canvas's font and colour, made when missing (the least
+// recently used one goes when the cache is full).
+const TextImage* TextImageFor(CanvasData& canvas, const std::string& utf8) {
+    std::vector<TextImage>& images = TextImages();
+    const uint32_t argb = canvas.foreground.GetArgb();
+    for (size_t i = 0; i < images.size(); i++) {
+        TextImage& image = images[i];
+        if (image.argb == argb && image.size == canvas.fontSize && image.style == canvas.fontStyle &&
+            image.text == utf8) {
+            std::rotate(images.begin(), images.begin() + static_cast<long>(i), images.begin() + static_cast<long>(i) + 1);
+            return &images.front();
+        }
+    }
+    cairo_scaled_font_t* font = FontOf(canvas);
+    if (!font) return nullptr;
+    TextImage image;
+    image.surface = RenderText(font, canvas.fontAscent, canvas.fontSize, canvas.foreground, utf8, image.left, image.top);
+    if (!image.surface) return nullptr;
+    image.text = utf8;
+    image.style = canvas.fontStyle;
+    image.size = canvas.fontSize;
+    image.argb = argb;
+    if (images.size() >= kMaxTextImages) {
+        cairo_surface_destroy(images.back().surface);
+        images.pop_back();
+    }
+    images.insert(images.begin(), image);
+    return &images.front();
+}
+
 }  // namespace
 
 Canvas* NewCanvasOnBitmap(Bitmap& target) {
@@ -319,25 +411,9 @@ result Canvas::DrawText(const Point& point, const String& text) {
     if (!data_) return E_INVALID_STATE;
     std::string utf8 = text.ToUtf8();
     if (utf8.empty()) return E_SUCCESS;
-    cairo_scaled_font_t* font = detail::FontOf(*data_);
-    if (!font) return E_FAILURE;
-    cairo_glyph_t* glyphs = nullptr;
-    int count = 0;
-    double baseline = point.y + std::round(data_->fontAscent);
-    cairo_status_t status = cairo_scaled_font_text_to_glyphs(font, point.x, baseline, utf8.c_str(),
-                                                             static_cast<int>(utf8.size()), &glyphs, &count,
-                                                             nullptr, nullptr, nullptr);
-    if (status != CAIRO_STATUS_SUCCESS) return E_FAILURE;
-    detail::NoteTargetChanged(*data_);
-    cairo_t* cr = data_->cr;
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_set_scaled_font(cr, font);
-    detail::ShowOutline(cr, glyphs, count, data_->fontSize);
-    detail::SetSourceColor(cr, data_->foreground);
-    cairo_show_glyphs(cr, glyphs, count);
-    cairo_restore(cr);
-    cairo_glyph_free(glyphs);
+    const detail::TextImage* image = detail::TextImageFor(*data_, utf8);
+    if (!image) return E_FAILURE;
+    detail::DrawSurfaceAt(*data_, image->surface, false, point.x + image->left, point.y + image->top);
     return E_SUCCESS;
 }
 
