@@ -9,10 +9,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,6 +203,17 @@ result CheckDatabaseFile(sqlite3* db, const std::string& realPath) {
     return static_cast<long long>(st.st_size) < claimedBytes ? E_INVALID_FORMAT : E_SUCCESS;
 }
 
+// Says once per file on stderr that a damaged file is being left alone, so that a player whose
+// scores stop being kept can find out why (and keep or move the file).
+void ReportRefusedFile(const std::string& realPath) {
+    static std::vector<std::string> reported;
+    for (const std::string& p : reported)
+        if (p == realPath) return;
+    reported.push_back(realPath);
+    std::fprintf(stderr, "%s is damaged or not a database: it is left as it is, and nothing is stored in it.\n",
+                 realPath.c_str());
+}
+
 // The connection of the last Database closed, kept open for the next Construct of the same file:
 // the game opens, queries and closes the score file every frame of its results screen, and
 // reopening costs several system calls and a fresh read of the schema. It is reused only while the
@@ -344,7 +357,10 @@ result Database::Construct(const String& path, bool create) {
     struct stat st;
     bool exists = stat(realPath.c_str(), &st) == 0;
     if (!exists && !create) return E_FILE_NOT_FOUND;
-    if (exists && !S_ISREG(st.st_mode)) return E_INVALID_FORMAT;
+    if (exists && !S_ISREG(st.st_mode)) {
+        ReportRefusedFile(realPath);
+        return E_INVALID_FORMAT;
+    }
 
     if (exists) {
         if (std::shared_ptr<Connection> reused = TakeParked(realPath, st)) {
@@ -366,7 +382,10 @@ result Database::Construct(const String& path, bool create) {
     // Most opens are of a plainly whole file; only the others pay for SQLite's slower look.
     if (!HeaderSaysWhole(realPath, exists ? static_cast<long long>(st.st_size) : 0)) {
         r = CheckDatabaseFile(connection->db, realPath);
-        if (IsFailed(r)) return r;
+        if (IsFailed(r)) {
+            if (r == E_INVALID_FORMAT) ReportRefusedFile(realPath);
+            return r;
+        }
     }
 
     data_ = new detail::DatabaseData;
