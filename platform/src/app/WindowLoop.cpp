@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -282,9 +283,24 @@ int WaitTimeout(const AppRuntime& runtime) {
 
 }  // namespace
 
+// True when SDL fell back to a driver that shows nothing (no display to open a window on) without
+// being asked for it: the game would then run invisibly.
+bool OnlyAnInvisibleDisplay() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
 result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "swishmo: cannot start the video system: %s\n", SDL_GetError());
+        return E_SYSTEM;
+    }
+    if (OnlyAnInvisibleDisplay()) {
+        std::fprintf(stderr, "swishmo: no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?); "
+                             "--headless runs without one\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return E_SYSTEM;
     }
     result code = E_SYSTEM;
