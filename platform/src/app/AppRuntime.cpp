@@ -142,11 +142,10 @@ result AppRuntime::Finish() {
     if (finished_) return exitCode_;
     finished_ = true;
     if (app_ && initialized_) app_->OnAppTerminating(registry_, false);
-    // The frame goes first (it terminates and deletes the forms, whose timers may still be armed),
-    // then the application; then nothing armed is left to fire into freed objects.
+    // The frame goes first (it terminates and deletes the forms, whose timers disarm themselves as
+    // they go), then the application; then nothing armed is left to fire into freed objects.
     delete appFrame_;
     appFrame_ = nullptr;
-    Base::Runtime::detail::TimerQueue::Instance().Clear();
     delete app_;
     app_ = nullptr;
     Base::Runtime::detail::TimerQueue::Instance().Clear();
