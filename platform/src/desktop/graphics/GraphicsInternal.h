@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Host/Graphics.h"
+#include "graphics/CanvasBackend.h"
 
 namespace Host {
 namespace Graphics {
@@ -57,13 +58,6 @@ result AdoptSurface(Bitmap& bitmap, cairo_surface_t* surface);
 /// Tells the bitmap its pixels were written from outside a Canvas (e.g. through SurfaceOf), so that
 /// remembered opacity and scaled copies are made again. Canvases drawing into it do this themselves.
 void MarkBitmapChanged(Bitmap& bitmap);
-
-/// A new canvas that draws straight into target's pixels (the form's back buffer), owned by the caller,
-/// with a fresh context: default font, white foreground, line width 1; the pixels are left as they are
-/// (call Clear() for a black frame). Null with E_INVALID_ARG when target is empty. The canvas holds its
-/// own reference to the surface, so it stays safe to use (drawing into nothing visible) if target goes
-/// first.
-Canvas* NewCanvasOnBitmap(Bitmap& target);
 
 /// The surface a canvas draws into (its own off-screen one or its target bitmap's); null when the
 /// canvas is not constructed.

@@ -5,7 +5,7 @@
 
 #include "Host/Ui.h"
 #include "app/AppRuntime.h"
-#include "graphics/GraphicsInternal.h"
+#include "graphics/CanvasBackend.h"
 
 namespace Host {
 namespace Ui {
