@@ -1,0 +1,27 @@
+// The output scale S at which the backend draws the 800x480 form (device pixels per form pixel), and the
+// picture density that fits it. Pictures exist at density 1 ("/Res/name"), 2 ("/Res/2x/name") and
+// 3 ("/Res/3x/name"); decoding tries the fitting density first and falls back to lower ones.
+#pragma once
+
+#include <string>
+
+namespace Host {
+namespace Graphics {
+namespace detail {
+
+constexpr int kMaxPictureDensity = 3;
+
+/// Set by the backend when its output size changes; 1 until then (headless runs and tests).
+void SetOutputScale(double scale);
+double GetOutputScale();
+
+/// The smallest density of 1..3 that is at least scale (a hair of rounding allowed), else 3.
+int DensityForScale(double scale);
+
+/// The virtual path of the density variant of a "/Res/" picture ("/Res/a/b.png" at 2 is
+/// "/Res/2x/a/b.png"); density 1, and any path outside "/Res/", is returned as it is.
+std::string DensityVariantPath(const std::string& virtualPath, int density);
+
+}  // namespace detail
+}  // namespace Graphics
+}  // namespace Host
