@@ -511,7 +511,7 @@ hoop::Colors GlassBoard() {
 }  // namespace
 
 cairo_surface_t* Background(int theme) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kScreenW, kScreenH);
+    cairo_surface_t* s = paint::NewSurface(kScreenW, kScreenH);
     cairo_t* cr = cairo_create(s);
     paint::Random rnd(0x5157150 + 7919 * theme);
     hoop::Colors board = GlassBoard();

@@ -100,8 +100,19 @@ void OutlinedTextRight(cairo_t* cr, const char* text, double right, double basel
     TextAt(cr, text, right - e.width - e.x_bearing, baseline, style);
 }
 
+namespace {
+int currentDensity = 1;
+}  // namespace
+
+void SetDensity(int density) { currentDensity = density > 0 ? density : 1; }
+
+int GetDensity() { return currentDensity; }
+
 cairo_surface_t* NewSurface(int width, int height) {
-    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* s =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * currentDensity, height * currentDensity);
+    cairo_surface_set_device_scale(s, currentDensity, currentDensity);
+    return s;
 }
 
 void SavePng(cairo_surface_t* surface, const std::string& dir, const std::string& name) {

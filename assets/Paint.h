@@ -44,7 +44,11 @@ void OutlinedText(cairo_t* cr, const char* text, double cx, double baseline, con
 /// Draws the text with its ink ending at right and its baseline at baseline.
 void OutlinedTextRight(cairo_t* cr, const char* text, double right, double baseline, const TextStyle& style);
 
-/// A new transparent ARGB32 surface.
+/// The density the next NewSurface calls draw at (device pixels per picture pixel); 1 until set.
+void SetDensity(int density);
+int GetDensity();
+/// A new transparent ARGB32 surface of width x height picture pixels: width x height times the
+/// density in device pixels, with cairo's device scale set so that drawing on it uses picture pixels.
 cairo_surface_t* NewSurface(int width, int height);
 /// Writes the surface as dir/name; exits the program with a message when that fails.
 void SavePng(cairo_surface_t* surface, const std::string& dir, const std::string& name);

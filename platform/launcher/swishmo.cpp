@@ -52,6 +52,7 @@ const char* const kHelp =
     "  --frames N         headless: stop after N drawn frames\n"
     "  --script FILE      headless: play the timed events in FILE\n"
     "  --screenshot FILE  headless: write the last frame to FILE (PNG) at exit\n"
+    "  --render-scale N   headless: draw at N times 800x480 (1 to 4)\n"
     "  --seed N           reseed the random numbers with N right after start-up\n"
     "  --version          print the version and exit\n"
     "  --help             print this help and exit\n"
@@ -153,6 +154,12 @@ int ParseArguments(int argc, char** argv, Settings& s) {
             if (!takesValue("N")) return UsageError("--scale needs a number");
             if (!ParseNumber(value, 1, 8, n)) return UsageError("--scale: '" + value + "' is not a number from 1 to 8");
             s.launch.scale = static_cast<int>(n);
+        } else if (arg == "--render-scale") {
+            if (!takesValue("N")) return UsageError("--render-scale needs a number");
+            if (!ParseNumber(value, 1, 4, n)) {
+                return UsageError("--render-scale: '" + value + "' is not a number from 1 to 4");
+            }
+            s.launch.renderScale = static_cast<int>(n);
         } else if (arg == "--frames") {
             if (!takesValue("N")) return UsageError("--frames needs a number");
             if (!ParseNumber(value, 0, 1000000000ULL, n)) {

@@ -13,7 +13,7 @@ namespace detail {
 
 struct LaunchOptions {
     std::string title = "Host";  // window title
-    int scale = 1;               // initial window size: 800x480 times scale
+    int scale = 0;               // initial window size: 800x480 times scale; 0: the largest that fits the display
     bool fullscreen = false;
     bool headless = false;
     int frames = -1;  // headless: stop after this many drawn frames; negative: no limit
@@ -22,6 +22,7 @@ struct LaunchOptions {
     std::string screenshot;  // headless: the last frame is written here at exit when not empty
     bool hasSeed = false;
     unsigned int seed = 0;  // srand(seed) right after initialisation
+    int renderScale = 1;    // headless: the output scale (screenshots are 800x480 times this)
 };
 
 void SetLaunchOptions(const LaunchOptions& options);

@@ -8,6 +8,7 @@
 #include "Host/App.h"
 #include "app/AppRuntime.h"
 #include "base/TimerQueue.h"
+#include "graphics/OutputScale.h"
 
 namespace Host {
 namespace App {
@@ -184,6 +185,8 @@ void ApplyScriptEvent(Session& session, const ScriptEvent& event) {
 }  // namespace
 
 result RunHeadless(ApplicationInstanceFactory factory, const LaunchOptions& options) {
+    // Before the start: the pictures are decoded at the density that fits it.
+    Graphics::detail::SetOutputScale(options.renderScale);
     Session session;
     result r = session.Start(factory);
     if (IsFailed(r)) return r;

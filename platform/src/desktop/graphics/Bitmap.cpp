@@ -5,6 +5,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Host {
 namespace Graphics {
 
@@ -54,10 +57,64 @@ uint32_t Unpremultiply(uint32_t p) {
     return (a << 24) | (channel((p >> 16) & 0xFF) << 16) | (channel((p >> 8) & 0xFF) << 8) | channel(p & 0xFF);
 }
 
+// The logical side for a surface side: device pixels over the device scale, whole.
+int LogicalSide(int devicePixels, double scale) {
+    return std::max(1, static_cast<int>(std::lround(devicePixels / scale)));
+}
+
 }  // namespace
 
 BitmapData::BitmapData(cairo_surface_t* adopted) : surface(adopted) {
     cairo_surface_set_user_data(surface, &kOwnerKey, this, nullptr);
+    double scale = ScaleOf(surface);
+    width = LogicalSide(cairo_image_surface_get_width(surface), scale);
+    height = LogicalSide(cairo_image_surface_get_height(surface), scale);
+}
+
+void BitmapData::ReplaceSurface(cairo_surface_t* replacement) {
+    Invalidate();
+    cairo_surface_set_user_data(surface, &kOwnerKey, nullptr, nullptr);
+    cairo_surface_destroy(surface);
+    surface = replacement;
+    cairo_surface_set_user_data(surface, &kOwnerKey, this, nullptr);
+}
+
+double ScaleOf(cairo_surface_t* surface) {
+    double x = 1.0, y = 1.0;
+    cairo_surface_get_device_scale(surface, &x, &y);
+    return x > 0 ? x : 1.0;
+}
+
+cairo_surface_t* NewScaledSurface(int width, int height, double scale) {
+    int deviceWidth = std::max(1, static_cast<int>(std::lround(width * scale)));
+    int deviceHeight = std::max(1, static_cast<int>(std::lround(height * scale)));
+    if (deviceWidth > kMaxSide || deviceHeight > kMaxSide) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, deviceWidth, deviceHeight);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    cairo_surface_set_device_scale(s, scale, scale);
+    return s;
+}
+
+result FitBackBuffer(Bitmap& screen, double scale) {
+    BitmapData* data = screen.GetData();
+    if (!data) return E_INVALID_STATE;
+    if (!(scale > 0)) return E_INVALID_ARG;
+    if (ScaleOf(data->surface) == scale) return E_SUCCESS;
+    cairo_surface_t* fitted = NewScaledSurface(data->width, data->height, scale);
+    if (!fitted) return E_OUT_OF_MEMORY;
+    // Both sides in logical units: cairo maps each side's device scale.
+    cairo_t* cr = cairo_create(fitted);
+    cairo_set_source_surface(cr, data->surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(fitted);
+    data->ReplaceSurface(fitted);
+    return E_SUCCESS;
 }
 
 BitmapData::~BitmapData() {
@@ -166,9 +223,9 @@ result Bitmap::Construct(int width, int height, BitmapPixelFormat format) {
     return detail::AdoptSurface(*this, surface);
 }
 
-int Bitmap::GetWidth() const { return data_ ? cairo_image_surface_get_width(data_->surface) : 0; }
+int Bitmap::GetWidth() const { return data_ ? data_->width : 0; }
 
-int Bitmap::GetHeight() const { return data_ ? cairo_image_surface_get_height(data_->surface) : 0; }
+int Bitmap::GetHeight() const { return data_ ? data_->height : 0; }
 
 BitmapPixelFormat Bitmap::GetPixelFormat() const {
     if (!data_) return BITMAP_PIXEL_FORMAT_MIN;

@@ -1,5 +1,8 @@
 // Host::Graphics::Canvas on cairo: bitmaps at natural size (a row copy for opaque pictures, OVER
 // otherwise), scaled bitmaps through a per-bitmap cache of scaled copies, outlined text, and lines.
+// Coordinates are logical; a target with a device scale (the back buffer at the output scale) gets
+// lines and text drawn at its full resolution, and pictures from pixels at its scale: a picture of the
+// matching density as it is, any other through a cached copy made at that scale.
 
 #include "graphics/GraphicsInternal.h"
 
@@ -11,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/AppRuntime.h"          // Required for: the running application's screen [NewCanvasOnBitmap]
+#include "graphics/OutputScale.h"    // Required for: GetOutputScale, DensityForScale
+
 namespace Host {
 namespace Graphics {
 
@@ -18,9 +24,23 @@ namespace detail {
 
 /// A canvas's backend state: the surface it draws into, its context and the drawing settings.
 struct CanvasData {
-    explicit CanvasData(cairo_surface_t* adopted) : surface(adopted), cr(cairo_create(adopted)) {}
+    explicit CanvasData(cairo_surface_t* adopted)
+        : surface(adopted), cr(cairo_create(adopted)), scale(ScaleOf(adopted)) {
+        if (scale == 1.0) {
+            pixels = cairo_surface_reference(surface);
+            pixelCr = cairo_reference(cr);
+        } else {
+            pixels = cairo_image_surface_create_for_data(
+                cairo_image_surface_get_data(surface), cairo_image_surface_get_format(surface),
+                cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+                cairo_image_surface_get_stride(surface));
+            pixelCr = cairo_create(pixels);
+        }
+    }
     ~CanvasData() {
         if (font) cairo_scaled_font_destroy(font);
+        cairo_destroy(pixelCr);
+        cairo_surface_destroy(pixels);
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
     }
@@ -28,7 +48,12 @@ struct CanvasData {
     CanvasData& operator=(const CanvasData&) = delete;
 
     cairo_surface_t* surface;  // one reference, owned
-    cairo_t* cr;
+    cairo_t* cr;               // works in logical units
+    double scale;              // device pixels per logical pixel
+    // The same pixels with no device scale, for placing ready pictures pixel for pixel (the surface and
+    // context above when the scale is 1).
+    cairo_surface_t* pixels;
+    cairo_t* pixelCr;
     int fontStyle = FONT_STYLE_PLAIN | FONT_STYLE_BOLD;
     int fontSize = 24;
     cairo_scaled_font_t* font = nullptr;  // made for fontStyle/fontSize on first text
@@ -47,6 +72,17 @@ const char* const kFontFamily = "DejaVu Sans";
 cairo_format_t FormatOf(cairo_surface_t* s) { return cairo_image_surface_get_format(s); }
 int WidthOf(cairo_surface_t* s) { return cairo_image_surface_get_width(s); }
 int HeightOf(cairo_surface_t* s) { return cairo_image_surface_get_height(s); }
+
+// Scales that differ by less than this draw pixel for pixel.
+constexpr double kSameScale = 1e-6;
+bool SameScale(double a, double b) { return std::fabs(a - b) < kSameScale; }
+
+// The device pixel of a logical coordinate on a canvas.
+int DeviceCoord(const CanvasData& canvas, int v) {
+    return canvas.scale == 1.0 ? v : static_cast<int>(std::lround(v * canvas.scale));
+}
+
+int DeviceSide(int logical, double scale) { return std::max(1, static_cast<int>(std::lround(logical * scale))); }
 
 void SetSourceColor(cairo_t* cr, const Color& c) {
     cairo_set_source_rgba(cr, c.GetRed() / 255.0, c.GetGreen() / 255.0, c.GetBlue() / 255.0, c.GetAlpha() / 255.0);
@@ -89,25 +125,36 @@ void CopyRows(cairo_surface_t* dst, cairo_surface_t* src, int x, int y) {
     cairo_surface_mark_dirty_rectangle(dst, dstLeft, dstTop, width, height);
 }
 
+// Blends src's device pixels OVER the canvas's with src's top-left at device pixel (x, y).
 void CompositeOver(CanvasData& canvas, cairo_surface_t* src, int x, int y) {
-    cairo_t* cr = canvas.cr;
+    cairo_t* cr = canvas.pixelCr;
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_set_source_surface(cr, src, x, y);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
+    // Pattern space is src's logical units: device pixel u of the target is src pixel u - x.
+    double srcScale = ScaleOf(src);
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, 1.0 / srcScale, 1.0 / srcScale);
+    cairo_matrix_translate(&m, -x, -y);
+    cairo_pattern_set_matrix(pattern, &m);
     // Whole-pixel placement at natural size: no filtering needed.
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
     cairo_rectangle(cr, x, y, WidthOf(src), HeightOf(src));
     cairo_fill(cr);
     cairo_restore(cr);
 }
 
-// Draws a ready surface at natural size: a row copy when it is opaque and stored like the target.
+// Draws a ready surface (pixels at the canvas's scale) with its top-left at logical (x, y): a row
+// copy when it is opaque and stored like the target.
 void DrawSurfaceAt(CanvasData& canvas, cairo_surface_t* src, bool opaque, int x, int y) {
     NoteTargetChanged(canvas);
+    int deviceX = DeviceCoord(canvas, x), deviceY = DeviceCoord(canvas, y);
     if (opaque && CanCopyRows(FormatOf(canvas.surface), FormatOf(src)))
-        CopyRows(canvas.surface, src, x, y);
+        CopyRows(canvas.surface, src, deviceX, deviceY);
     else
-        CompositeOver(canvas, src, x, y);
+        CompositeOver(canvas, src, deviceX, deviceY);
 }
 
 // The RGB565 picture as opaque ARGB32, made once, so it can be row-copied into 32-bit targets.
@@ -134,27 +181,20 @@ cairo_surface_t* WideCopyOf(BitmapData& bitmap) {
         }
     }
     cairo_surface_mark_dirty(wide);
+    double scale = ScaleOf(src);
+    cairo_surface_set_device_scale(wide, scale, scale);
     bitmap.wideCopy = wide;
     return wide;
 }
 
-// The surface to draw for bitmap onto a target of the given format at natural size.
-cairo_surface_t* DrawableFor(BitmapData& bitmap, cairo_format_t targetFormat) {
-    if (FormatOf(bitmap.surface) == CAIRO_FORMAT_RGB16_565 && targetFormat != CAIRO_FORMAT_RGB16_565) {
-        if (cairo_surface_t* wide = WideCopyOf(bitmap)) return wide;
-    }
-    return bitmap.surface;
-}
-
-cairo_surface_t* MakeScaled(cairo_surface_t* src, int width, int height) {
-    cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(scaled);
-        return nullptr;
-    }
+// bitmap at a logical width x height, in pixels at scale.
+cairo_surface_t* MakeScaled(const BitmapData& bitmap, int width, int height, double scale) {
+    cairo_surface_t* scaled = NewScaledSurface(width, height, scale);
+    if (!scaled) return nullptr;
+    // Both sides in logical units; cairo maps each side's device scale.
     cairo_t* cr = cairo_create(scaled);
-    cairo_scale(cr, static_cast<double>(width) / WidthOf(src), static_cast<double>(height) / HeightOf(src));
-    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_scale(cr, static_cast<double>(width) / bitmap.width, static_cast<double>(height) / bitmap.height);
+    cairo_set_source_surface(cr, bitmap.surface, 0, 0);
     cairo_pattern_t* pattern = cairo_get_source(cr);
     // GOOD averages over the covered source pixels when shrinking; PAD keeps the edges at full strength
     // instead of fading them into the transparent outside.
@@ -167,28 +207,70 @@ cairo_surface_t* MakeScaled(cairo_surface_t* src, int width, int height) {
     return scaled;
 }
 
-// The cached copy of bitmap at width x height, made on first use; null when out of memory.
-const ScaledCopy* ScaledCopyOf(BitmapData& bitmap, int width, int height) {
+// The cached copy of bitmap at a logical width x height in pixels at scale, made on first use; null
+// when out of memory.
+const ScaledCopy* ScaledCopyOf(BitmapData& bitmap, int width, int height, double scale) {
     auto& copies = bitmap.scaledCopies;
-    auto found = std::find_if(copies.begin(), copies.end(),
-                              [&](const ScaledCopy& c) { return c.width == width && c.height == height; });
+    const int deviceWidth = DeviceSide(width, scale), deviceHeight = DeviceSide(height, scale);
+    auto found = std::find_if(copies.begin(), copies.end(), [&](const ScaledCopy& c) {
+        return c.width == deviceWidth && c.height == deviceHeight && SameScale(ScaleOf(c.surface), scale);
+    });
     if (found != copies.end()) {
         std::rotate(copies.begin(), found, found + 1);
         return &copies.front();
     }
-    cairo_surface_t* surface = MakeScaled(bitmap.surface, width, height);
+    cairo_surface_t* surface = MakeScaled(bitmap, width, height, scale);
     if (!surface) return nullptr;
     if (copies.size() >= BitmapData::kMaxScaledCopies) {
         cairo_surface_destroy(copies.back().surface);
         copies.pop_back();
     }
     ScaledCopy copy;
-    copy.width = width;
-    copy.height = height;
+    copy.width = deviceWidth;
+    copy.height = deviceHeight;
     copy.surface = surface;
     copy.opaque = IsFullyOpaque(surface);
     copies.insert(copies.begin(), copy);
     return &copies.front();
+}
+
+// A decoded picture whose density does not fit the scale is decoded again at the density that does,
+// once per change of fitting density (a missing file keeps the pixels it has). Pictures then follow the
+// output scale as it changes (a resize, full screen) at the cost of one decode each.
+void FitDensity(BitmapData& bitmap, double scale) {
+    if (!bitmap.decodeDensity) return;
+    int wanted = DensityForScale(scale);
+    if (wanted == bitmap.wantedDensity) return;
+    bitmap.wantedDensity = wanted;
+    cairo_surface_t* surface = bitmap.decodeDensity(wanted);
+    if (!surface) return;
+    double density = ScaleOf(surface);
+    bool sameSize = std::lround(WidthOf(surface) / density) == bitmap.width &&
+                    std::lround(HeightOf(surface) / density) == bitmap.height;
+    if (!sameSize || FormatOf(surface) != FormatOf(bitmap.surface)) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    bitmap.ReplaceSurface(surface);
+    bitmap.density = static_cast<int>(density);
+}
+
+// The surface to draw for bitmap at natural size onto the canvas, with whether it is opaque: its own
+// pixels when their scale is the canvas's (widened for 32-bit targets), else a cached copy at the
+// canvas's scale. Null when out of memory.
+cairo_surface_t* DrawableFor(BitmapData& bitmap, const CanvasData& canvas, bool& opaque) {
+    FitDensity(bitmap, canvas.scale);
+    if (!SameScale(ScaleOf(bitmap.surface), canvas.scale)) {
+        const ScaledCopy* copy = ScaledCopyOf(bitmap, bitmap.width, bitmap.height, canvas.scale);
+        if (!copy) return nullptr;
+        opaque = copy->opaque;
+        return copy->surface;
+    }
+    opaque = bitmap.IsOpaque();
+    if (FormatOf(bitmap.surface) == CAIRO_FORMAT_RGB16_565 && FormatOf(canvas.surface) != CAIRO_FORMAT_RGB16_565) {
+        if (cairo_surface_t* wide = WideCopyOf(bitmap)) return wide;
+    }
+    return bitmap.surface;
 }
 
 cairo_scaled_font_t* FontOf(CanvasData& canvas) {
@@ -242,6 +324,7 @@ struct TextImage {
     int style = 0;
     int size = 0;
     uint32_t argb = 0;
+    double scale = 1.0;                  // device pixels per logical pixel of the picture
     cairo_surface_t* surface = nullptr;  // owned
     int left = 0;                        // where the picture's corner lies from the text's point
     int top = 0;
@@ -262,9 +345,10 @@ std::vector<TextImage>& TextImages() {
     return cache.images;
 }
 
-// The text as its outline ring and fill, with the text's point at (-left, -top) of the picture.
+// The text as its outline ring and fill, with the text's point at logical (-left, -top) of the picture;
+// its pixels at scale, so that the glyphs are rasterised at the target's resolution.
 cairo_surface_t* RenderText(cairo_scaled_font_t* font, double ascent, int fontSize, const Color& color,
-                            const std::string& utf8, int& left, int& top) {
+                            const std::string& utf8, double scale, int& left, int& top) {
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
     double baseline = std::round(ascent);
@@ -278,8 +362,11 @@ cairo_surface_t* RenderText(cairo_scaled_font_t* font, double ascent, int fontSi
     top = static_cast<int>(std::floor(baseline + ext.y_bearing)) - margin;
     int right = static_cast<int>(std::ceil(ext.x_bearing + ext.width)) + margin;
     int bottom = static_cast<int>(std::ceil(baseline + ext.y_bearing + ext.height)) + margin;
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, right - left), std::max(1, bottom - top));
+    cairo_surface_t* surface = NewScaledSurface(std::max(1, right - left), std::max(1, bottom - top), scale);
+    if (!surface) {
+        cairo_glyph_free(glyphs);
+        return nullptr;
+    }
     cairo_t* cr = cairo_create(surface);
     cairo_translate(cr, -left, -top);
     cairo_set_scaled_font(cr, font);
@@ -303,7 +390,7 @@ const TextImage* TextImageFor(CanvasData& canvas, const std::string& utf8) {
     for (size_t i = 0; i < images.size(); i++) {
         TextImage& image = images[i];
         if (image.argb == argb && image.size == canvas.fontSize && image.style == canvas.fontStyle &&
-            image.text == utf8) {
+            SameScale(image.scale, canvas.scale) && image.text == utf8) {
             std::rotate(images.begin(), images.begin() + static_cast<long>(i), images.begin() + static_cast<long>(i) + 1);
             return &images.front();
         }
@@ -311,8 +398,10 @@ const TextImage* TextImageFor(CanvasData& canvas, const std::string& utf8) {
     cairo_scaled_font_t* font = FontOf(canvas);
     if (!font) return nullptr;
     TextImage image;
-    image.surface = RenderText(font, canvas.fontAscent, canvas.fontSize, canvas.foreground, utf8, image.left, image.top);
+    image.surface = RenderText(font, canvas.fontAscent, canvas.fontSize, canvas.foreground, utf8, canvas.scale,
+                               image.left, image.top);
     if (!image.surface) return nullptr;
+    image.scale = canvas.scale;
     image.text = utf8;
     image.style = canvas.fontStyle;
     image.size = canvas.fontSize;
@@ -328,11 +417,15 @@ const TextImage* TextImageFor(CanvasData& canvas, const std::string& utf8) {
 }  // namespace
 
 Canvas* NewCanvasOnBitmap(Bitmap& target) {
-    cairo_surface_t* surface = SurfaceOf(target);
-    if (!surface) {
+    if (!SurfaceOf(target)) {
         SetLastResult(E_INVALID_ARG);
         return nullptr;
     }
+    // The running application's screen follows the output scale; a failure to grow it (out of memory)
+    // leaves it drawing at the scale it has.
+    App::detail::AppRuntime* runtime = App::detail::AppRuntime::Current();
+    if (runtime && runtime->GetScreen() == &target) FitBackBuffer(target, GetOutputScale());
+    cairo_surface_t* surface = SurfaceOf(target);
     auto* data = new CanvasData(cairo_surface_reference(surface));
     if (cairo_status(data->cr) != CAIRO_STATUS_SUCCESS) {
         delete data;
@@ -388,8 +481,10 @@ result Canvas::DrawBitmap(const Point& point, const Bitmap& bitmap) {
     if (!data_) return E_INVALID_STATE;
     detail::BitmapData* source = bitmap.GetData();
     if (!source || source->surface == data_->surface) return E_INVALID_ARG;
-    cairo_surface_t* drawable = detail::DrawableFor(*source, detail::FormatOf(data_->surface));
-    detail::DrawSurfaceAt(*data_, drawable, source->IsOpaque(), point.x, point.y);
+    bool opaque = false;
+    cairo_surface_t* drawable = detail::DrawableFor(*source, *data_, opaque);
+    if (!drawable) return E_OUT_OF_MEMORY;
+    detail::DrawSurfaceAt(*data_, drawable, opaque, point.x, point.y);
     return E_SUCCESS;
 }
 
@@ -401,7 +496,8 @@ result Canvas::DrawBitmap(const Rectangle& rect, const Bitmap& bitmap) {
         return E_INVALID_ARG;
     if (rect.width == bitmap.GetWidth() && rect.height == bitmap.GetHeight())
         return DrawBitmap(Point(rect.x, rect.y), bitmap);
-    const detail::ScaledCopy* copy = detail::ScaledCopyOf(*source, rect.width, rect.height);
+    detail::FitDensity(*source, data_->scale);
+    const detail::ScaledCopy* copy = detail::ScaledCopyOf(*source, rect.width, rect.height, data_->scale);
     if (!copy) return E_OUT_OF_MEMORY;
     detail::DrawSurfaceAt(*data_, copy->surface, copy->opaque, rect.x, rect.y);
     return E_SUCCESS;
@@ -476,9 +572,13 @@ result Canvas::Clear(const Color& color) {
     return E_SUCCESS;
 }
 
-int Canvas::GetWidth() const { return data_ ? detail::WidthOf(data_->surface) : 0; }
+int Canvas::GetWidth() const {
+    return data_ ? static_cast<int>(std::lround(detail::WidthOf(data_->surface) / data_->scale)) : 0;
+}
 
-int Canvas::GetHeight() const { return data_ ? detail::HeightOf(data_->surface) : 0; }
+int Canvas::GetHeight() const {
+    return data_ ? static_cast<int>(std::lround(detail::HeightOf(data_->surface) / data_->scale)) : 0;
+}
 
 uint32_t Canvas::GetPixel(int x, int y) const { return data_ ? detail::ReadPixel(data_->surface, x, y) : 0; }
 

@@ -1,11 +1,14 @@
 // The graphics backend's inside: a Bitmap is a cairo image surface plus what the canvas remembers about
 // it (opacity, a 32-bit copy of 16-bit pictures, scaled copies). Other backends (the UI loop's back
 // buffer, picture decoding) reach the surfaces through the functions below. Depends on cairo.
+// A surface may hold more device pixels than its logical size (cairo's device scale): the back buffer
+// at the output scale, pictures decoded at density 2 or 3. Sizes the program sees are logical.
 #pragma once
 
 #include <cairo.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Host/Graphics.h"
@@ -15,9 +18,10 @@ namespace Host {
 namespace Graphics {
 namespace detail {
 
-/// A copy of a picture at a given size, kept so that drawing it there again costs one copy.
+/// A copy of a picture at a given size in device pixels, kept so that drawing it there again costs one
+/// copy (a scaled draw, or a natural-size draw at an output scale the picture's density does not match).
 struct ScaledCopy {
-    int width = 0;
+    int width = 0;  // device pixels
     int height = 0;
     cairo_surface_t* surface = nullptr;  // ARGB32, owned
     bool opaque = false;
@@ -34,8 +38,18 @@ struct BitmapData {
     void Invalidate();
     /// True when every pixel is opaque; worked out on first use and remembered until Invalidate.
     bool IsOpaque();
+    /// Takes over replacement (same logical size, other pixels: another density or output scale).
+    void ReplaceSurface(cairo_surface_t* replacement);
 
     cairo_surface_t* surface = nullptr;
+    int width = 0;  // logical size, what Bitmap::GetWidth/GetHeight report
+    int height = 0;
+    // Pictures decoded from a file: the density of their pixels and how to decode another density
+    // (null for other bitmaps). wantedDensity is the density last asked for, so that a missing file
+    // is looked for once per change of output scale, not on every draw.
+    int density = 1;
+    int wantedDensity = 1;
+    std::function<cairo_surface_t*(int density)> decodeDensity;
     // -1: not yet known; 0: has some alpha < 255; 1: fully opaque.
     int opacity = -1;
     // For RGB565 pictures: the same pixels as opaque ARGB32, made on first natural-size draw.
@@ -52,8 +66,21 @@ BitmapData* OwnerOf(cairo_surface_t* surface);
 cairo_surface_t* SurfaceOf(const Bitmap& bitmap);
 
 /// Makes bitmap hold surface, taking over the caller's reference (ARGB32 or RGB16_565 image surfaces
-/// only; E_INVALID_ARG otherwise, and the reference is then released). Replaces earlier contents.
+/// only; E_INVALID_ARG otherwise, and the reference is then released). Replaces earlier contents. The
+/// logical size is the surface's size over its device scale.
 result AdoptSurface(Bitmap& bitmap, cairo_surface_t* surface);
+
+/// Device pixels per logical pixel of a surface (cairo's device scale; 1 when none is set).
+double ScaleOf(cairo_surface_t* surface);
+
+/// A new ARGB32 surface for a logical width x height at scale: round(width * scale) x
+/// round(height * scale) device pixels with the device scale set; null when out of memory.
+cairo_surface_t* NewScaledSurface(int width, int height, double scale);
+
+/// Makes the form's back buffer draw at scale: new pixels for its logical size at that scale, the old
+/// picture scaled into them (so that showing it before the next frame looks right). No change when it
+/// is already at scale; E_OUT_OF_MEMORY leaves it as it was.
+result FitBackBuffer(Bitmap& screen, double scale);
 
 /// Tells the bitmap its pixels were written from outside a Canvas (e.g. through SurfaceOf), so that
 /// remembered opacity and scaled copies are made again. Canvases drawing into it do this themselves.

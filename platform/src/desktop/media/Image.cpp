@@ -1,5 +1,8 @@
 // Host::Media::Image: decodes png, jpg, bmp and gif files with SDL2_image into a Bitmap's cairo
-// surface, as premultiplied ARGB32 (alpha kept) or as RGB565 (flattened onto black).
+// surface, as premultiplied ARGB32 (alpha kept) or as RGB565 (flattened onto black). A "/Res/" picture
+// is decoded at the density that fits the output scale ("/Res/2x/", "/Res/3x/"), falling back to lower
+// densities when a file is missing; the bitmap keeps the picture's logical size and can decode another
+// density later when the output scale changes (see FitDensity in Canvas.cpp).
 
 #include "Host/Media.h"
 
@@ -12,6 +15,7 @@
 #include <cstdio>
 
 #include "graphics/GraphicsInternal.h"
+#include "graphics/OutputScale.h"
 #include "io/VirtualPath.h"
 
 namespace Host {
@@ -83,8 +87,8 @@ cairo_surface_t* SurfaceFromArgb(SDL_Surface* argb, Graphics::BitmapPixelFormat 
     return out;
 }
 
-// Decodes a real file; null with the reason in `why` when it is not a picture we can use.
-Graphics::Bitmap* DecodeFile(const std::string& realPath, Graphics::BitmapPixelFormat format, result& why) {
+// Decodes a real file into a new surface; null with the reason in `why` when it is not a picture we can use.
+cairo_surface_t* DecodeSurface(const std::string& realPath, Graphics::BitmapPixelFormat format, result& why) {
     InitDecodersOnce();
     SDL_Surface* decoded = IMG_Load(realPath.c_str());
     if (!decoded) {
@@ -105,17 +109,28 @@ Graphics::Bitmap* DecodeFile(const std::string& realPath, Graphics::BitmapPixelF
     }
     cairo_surface_t* surface = SurfaceFromArgb(argb, format);
     SDL_FreeSurface(argb);
-    if (!surface) {
-        why = E_OUT_OF_MEMORY;
-        return nullptr;
+    if (!surface) why = E_OUT_OF_MEMORY;
+    return surface;
+}
+
+// The picture at virtualPath at the highest density from `density` down to 1 whose file decodes,
+// its device scale set to that density; null with the reason for density 1 when none does.
+cairo_surface_t* DecodeAtDensity(const std::string& virtualPath, Graphics::BitmapPixelFormat format, int density,
+                                 result& why) {
+    for (int d = density; d >= 1; d--) {
+        std::string realPath;
+        result r = Io::detail::MapVirtualPath(String(Graphics::detail::DensityVariantPath(virtualPath, d).c_str()),
+                                              realPath);
+        if (!IsFailed(r)) r = CheckReadableFile(realPath);
+        cairo_surface_t* surface = IsFailed(r) ? nullptr : DecodeSurface(realPath, format, r);
+        if (surface) {
+            cairo_surface_set_device_scale(surface, d, d);
+            why = E_SUCCESS;
+            return surface;
+        }
+        why = r;
     }
-    auto* bitmap = new Graphics::Bitmap();
-    why = Graphics::detail::AdoptSurface(*bitmap, surface);
-    if (IsFailed(why)) {
-        delete bitmap;
-        return nullptr;
-    }
-    return bitmap;
+    return nullptr;
 }
 
 }  // namespace
@@ -131,17 +146,33 @@ result Image::Construct() {
 
 Graphics::Bitmap* Image::DecodeN(const String& path, Graphics::BitmapPixelFormat pixelFormat) const {
     result why = E_SUCCESS;
-    std::string realPath;
     if (!constructed_) {
         why = E_INVALID_STATE;
     } else if (pixelFormat != Graphics::BITMAP_PIXEL_FORMAT_RGB565 && pixelFormat != Graphics::BITMAP_PIXEL_FORMAT_ARGB8888) {
         why = E_INVALID_ARG;
-    } else {
-        why = Io::detail::MapVirtualPath(path, realPath);
-        if (!IsFailed(why)) why = CheckReadableFile(realPath);
     }
     Graphics::Bitmap* bitmap = nullptr;
-    if (!IsFailed(why)) bitmap = DecodeFile(realPath, pixelFormat, why);
+    if (!IsFailed(why)) {
+        const std::string virtualPath = path.ToUtf8();
+        const int density = Graphics::detail::DensityForScale(Graphics::detail::GetOutputScale());
+        cairo_surface_t* surface = DecodeAtDensity(virtualPath, pixelFormat, density, why);
+        if (surface) {
+            bitmap = new Graphics::Bitmap();
+            why = Graphics::detail::AdoptSurface(*bitmap, surface);
+            if (IsFailed(why)) {
+                delete bitmap;
+                bitmap = nullptr;
+            } else {
+                Graphics::detail::BitmapData* data = bitmap->GetData();
+                data->density = static_cast<int>(Graphics::detail::ScaleOf(surface));
+                data->wantedDensity = density;
+                data->decodeDensity = [virtualPath, pixelFormat](int wanted) {
+                    result ignored = E_SUCCESS;
+                    return DecodeAtDensity(virtualPath, pixelFormat, wanted, ignored);
+                };
+            }
+        }
+    }
     SetLastResult(bitmap ? E_SUCCESS : why);
     return bitmap;
 }
