@@ -103,7 +103,10 @@ APP_PID=""
 # Frame pacing, measured and reported (not asserted: the machine's load decides it).
 python3 - "$WORK/frames.log" <<'PY'
 import sys, statistics
-t = [float(l) for l in open(sys.argv[1]) if l.strip()]
+lines = [l.strip() for l in open(sys.argv[1]) if l.strip()]
+for note in (l for l in lines if l.startswith("#")):
+    print("window-round: frame log: %s" % note.lstrip("# "))
+t = [float(l) for l in lines if not l.startswith("#")]
 d = [(b - a) / 1000.0 for a, b in zip(t, t[1:])]
 if d:
     print("window-round: %d frames, interval median %.2f ms, max %.2f ms" % (len(t), statistics.median(d), max(d)))

@@ -1,6 +1,10 @@
 // The windowed event loop on SDL2: one thread waits for SDL events or the next timer, fires due
 // timers, draws requested frames and presents the 800x480 screen letterboxed in a resizable window.
 // Also maps mouse, touch and keys onto the form's events and focus onto the lifecycle.
+// The form is drawn at the output scale (the letterboxed picture's device pixels over 800x480, from
+// the high-DPI drawable), so the frame goes to the screen pixel for pixel. Presenting uses the
+// accelerated renderer, or SDL's window framebuffer when that renderer is a software rasterizer
+// (llvmpipe and the like), where streaming a texture through OpenGL costs far more than a blit.
 
 #include <SDL.h>
 
@@ -15,6 +19,8 @@
 
 #include "app/AppRuntime.h"
 #include "graphics/GraphicsInternal.h"
+#include "graphics/OutputScale.h"
+#include "graphics/WindowFit.h"
 #include "media/AudioOutput.h"
 
 namespace Host {
@@ -60,7 +66,8 @@ Ui::KeyCode MapKey(SDL_Keycode key) {
     }
 }
 
-// Appends one line per drawn frame (microseconds from the loop's start) to $SWISHMO_FRAME_LOG.
+// Appends one line per drawn frame (microseconds from the loop's start) to $SWISHMO_FRAME_LOG; notes
+// (the render path, output scale changes) are lines starting with "#".
 class FrameLog {
 public:
     FrameLog() {
@@ -80,14 +87,31 @@ public:
         std::fprintf(file_, "%.0f\n", us);
         std::fflush(file_);
     }
+    void Note(const std::string& text) {
+        if (!file_) return;
+        std::fprintf(file_, "# %s\n", text.c_str());
+        std::fflush(file_);
+    }
 
 private:
     FILE* file_ = nullptr;
     Uint64 start_ = 0;
 };
 
+// The OpenGL renderer string of the current context ("" when there is none): the renderer's context is
+// current right after SDL_CreateRenderer made it.
+std::string CurrentGlRenderer() {
+    if (!SDL_GL_GetCurrentContext()) return "";
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = glGetString ? glGetString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
 class Window : public Presenter {
 public:
+    explicit Window(FrameLog& log) : log_(log) {}
     ~Window() override {
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -95,7 +119,7 @@ public:
     }
 
     bool Open(const LaunchOptions& options) {
-        int scale = std::max(1, std::min(options.scale, 8));
+        int scale = options.scale > 0 ? std::min(options.scale, Graphics::detail::kMaxWindowScale) : FitDisplayScale();
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -105,45 +129,79 @@ public:
             return false;
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!renderer_) {
-            // No accelerated renderer with vsync here: SDL's software renderer always works.
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        }
-        if (!renderer_) {
-            std::fprintf(stderr, "swishmo: cannot create a renderer: %s\n", SDL_GetError());
-            return false;
-        }
-        SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kLogicalWidth,
-                                     kLogicalHeight);
-        if (!texture_) {
-            std::fprintf(stderr, "swishmo: cannot create the screen texture: %s\n", SDL_GetError());
-            return false;
-        }
+        if (!ChooseRenderPath()) return false;
         fullscreen_ = options.fullscreen;
+        // Before the program starts, so that its pictures are decoded at the density that fits.
+        FollowOutputSize(nullptr);
         return true;
     }
 
     void Present(const Graphics::Bitmap& screen) override {
         cairo_surface_t* surface = Graphics::detail::SurfaceOf(screen);
         if (!surface) return;
-        cairo_surface_flush(surface);
-        const unsigned char* pixels = cairo_image_surface_get_data(surface);
-        if (!pixels) return;
-        // cairo's ARGB32 is a native-endian 32-bit word per pixel, SDL's ARGB8888 too; the frame is opaque.
-        SDL_UpdateTexture(texture_, nullptr, pixels, cairo_image_surface_get_stride(surface));
-        hasFrame_ = true;
+        // Anything drawn over the frame before it is shown goes here, in form coordinates: a cairo
+        // context made on surface works in them at any output scale.
+        Show(surface);
+    }
+
+    // Shows the last frame again (after an expose or a resize).
+    void Redisplay() {
+        if (!hasFrame_) return;
+        if (framebuffer_) {
+            SDL_UpdateWindowSurface(window_);
+            return;
+        }
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_Rect to{box_.x, box_.y, box_.width, box_.height};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+        SDL_RenderPresent(renderer_);
+    }
+
+    // Works the output scale out again from the output's pixel size (after a resize, full screen or a
+    // move to another display). When it changes, the program's pictures follow at their next draw and
+    // the back buffer is made again at once, its last picture scaled into it and shown until the next
+    // frame is drawn at the new scale.
+    void FollowOutputSize(Graphics::Bitmap* screen) {
+        int width = 0, height = 0;
+        if (framebuffer_) {
+            SDL_GetWindowSizeInPixels(window_, &width, &height);
+        } else if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) {
+            SDL_GetWindowSizeInPixels(window_, &width, &height);
+        }
+        Graphics::detail::Letterbox box = Graphics::detail::FitForm(width, height);
+        bool resized = width != outputWidth_ || height != outputHeight_;
+        outputWidth_ = width;
+        outputHeight_ = height;
+        bool rescaled = box.scale != box_.scale || !hasScale_;
+        box_ = box;
+        hasScale_ = true;
+        if (rescaled) {
+            Graphics::detail::SetOutputScale(box.scale);
+            char note[96];
+            std::snprintf(note, sizeof note, "output scale %.3f (%dx%d of a %dx%d output)", box.scale, box.width,
+                          box.height, width, height);
+            log_.Note(note);
+            if (screen && !IsFailed(Graphics::detail::FitBackBuffer(*screen, box.scale))) {
+                if (cairo_surface_t* surface = Graphics::detail::SurfaceOf(*screen)) Show(surface);
+                return;
+            }
+        }
+        if (resized) clearBars_ = true;
         Redisplay();
     }
 
-    // Shows the last uploaded frame again (after an expose or a resize).
-    void Redisplay() {
-        if (!hasFrame_) return;
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+    // Form coordinates of a mouse position (window coordinates, which differ from pixels on high-DPI
+    // displays) and of a finger (fractions of the window).
+    void MouseToForm(int x, int y, int& formX, int& formY) const {
+        int windowWidth = 0, windowHeight = 0;
+        SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+        double toPixelsX = windowWidth > 0 ? double(outputWidth_) / windowWidth : 1.0;
+        double toPixelsY = windowHeight > 0 ? double(outputHeight_) / windowHeight : 1.0;
+        Graphics::detail::OutputToForm(box_, (x + 0.5) * toPixelsX, (y + 0.5) * toPixelsY, formX, formY);
+    }
+    void FingerToForm(float fx, float fy, int& formX, int& formY) const {
+        Graphics::detail::OutputToForm(box_, fx * outputWidth_, fy * outputHeight_, formX, formY);
     }
 
     void ToggleFullscreen() {
@@ -152,14 +210,126 @@ public:
     }
 
 private:
+    // The largest whole multiple of 800x480 that fits the display the window opens on.
+    static int FitDisplayScale() {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+        return Graphics::detail::FirstWindowScale(usable.w, usable.h);
+    }
+
+    // The accelerated renderer, unless its OpenGL is a software rasterizer or there is none: then the
+    // window's own framebuffer (SDL's plain blit path; its texture-backed variant is turned off, as it
+    // would go through the same slow OpenGL).
+    bool ChooseRenderPath() {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        std::string why = "no accelerated renderer";
+        if (renderer_) {
+            SDL_RendererInfo info;
+            std::string driver = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name ? info.name : "?";
+            std::string gl = driver.compare(0, 6, "opengl") == 0 ? CurrentGlRenderer() : "";
+            bool software = driver == "software" || Graphics::detail::NamesSoftwareRasterizer(gl);
+            if (!software) {
+                log_.Note("render path: accelerated renderer (" + driver + (gl.empty() ? "" : ": " + gl) + ")");
+                return true;
+            }
+            why = gl.empty() ? driver : gl;
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!SDL_GetWindowSurface(window_)) {
+            std::fprintf(stderr, "swishmo: cannot draw into the window: %s\n", SDL_GetError());
+            return false;
+        }
+        framebuffer_ = true;
+        log_.Note("render path: window framebuffer (" + why + ")");
+        return true;
+    }
+
+    // Puts the frame (device pixels at the output scale) on the screen.
+    void Show(cairo_surface_t* surface) {
+        cairo_surface_flush(surface);
+        const unsigned char* pixels = cairo_image_surface_get_data(surface);
+        if (!pixels) return;
+        int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        bool shown = framebuffer_ ? BlitToWindow(pixels, width, height, stride) : Upload(pixels, width, height, stride);
+        if (!shown) return;
+        hasFrame_ = true;
+        Redisplay();
+    }
+
+    // cairo's ARGB32 is a native-endian 32-bit word per pixel, SDL's ARGB8888 too; the frame is opaque.
+    bool Upload(const unsigned char* pixels, int width, int height, int stride) {
+        if (!texture_ || width != textureWidth_ || height != textureHeight_) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+            if (!texture_) {
+                std::fprintf(stderr, "swishmo: cannot create the screen texture: %s\n", SDL_GetError());
+                return false;
+            }
+            textureWidth_ = width;
+            textureHeight_ = height;
+        }
+        SDL_UpdateTexture(texture_, nullptr, pixels, stride);
+        return true;
+    }
+
+    // Copies the frame into the window framebuffer's letterbox (row by row when the framebuffer is
+    // 32-bit RGB, through SDL's blitter otherwise), painting the bars black after a resize.
+    bool BlitToWindow(const unsigned char* pixels, int width, int height, int stride) {
+        SDL_Surface* target = SDL_GetWindowSurface(window_);
+        if (!target) return false;
+        if (target->w != outputWidth_ || target->h != outputHeight_) {
+            // The window changed size since the scale was worked out; the next size event redoes it.
+            outputWidth_ = target->w;
+            outputHeight_ = target->h;
+            box_ = Graphics::detail::FitForm(target->w, target->h);
+            clearBars_ = true;
+        }
+        if (clearBars_) {
+            SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+            clearBars_ = false;
+        }
+        SDL_Rect to{box_.x, box_.y, box_.width, box_.height};
+        Uint32 format = target->format->format;
+        bool rowCopy = width == box_.width && height == box_.height &&
+                       (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
+        if (rowCopy) {
+            if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+            unsigned char* out = static_cast<unsigned char*>(target->pixels) + static_cast<size_t>(to.y) * target->pitch +
+                                 static_cast<size_t>(to.x) * 4;
+            for (int row = 0; row < height; row++)
+                std::memcpy(out + static_cast<size_t>(row) * target->pitch, pixels + static_cast<size_t>(row) * stride,
+                            static_cast<size_t>(width) * 4);
+            if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+            return true;
+        }
+        SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(pixels), width, height, 32,
+                                                                stride, SDL_PIXELFORMAT_ARGB8888);
+        if (!frame) return false;
+        SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+        bool ok = (width == to.w && height == to.h ? SDL_BlitSurface(frame, nullptr, target, &to)
+                                                   : SDL_BlitScaled(frame, nullptr, target, &to)) == 0;
+        SDL_FreeSurface(frame);
+        return ok;
+    }
+
+    FrameLog& log_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    bool framebuffer_ = false;  // presenting through SDL_GetWindowSurface / SDL_UpdateWindowSurface
+    bool clearBars_ = true;
+    int outputWidth_ = 0;  // device pixels
+    int outputHeight_ = 0;
+    Graphics::detail::Letterbox box_;
+    bool hasScale_ = false;
     bool fullscreen_ = false;
     bool hasFrame_ = false;
 };
-
-int Clamp(int v, int low, int high) { return std::max(low, std::min(v, high)); }
 
 // Routes one SDL event to the runtime and the window.
 class EventRouter {
@@ -175,35 +345,47 @@ public:
             case SDL_MOUSEBUTTONDOWN:
                 // Touches that SDL also reports as mouse events arrive once, as touches.
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                    runtime_.TouchPress(LogicalX(e.button.x), LogicalY(e.button.y));
+                    int x = 0, y = 0;
+                    window_.MouseToForm(e.button.x, e.button.y, x, y);
+                    runtime_.TouchPress(x, y);
                 }
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK) && !fingerDown_) {
-                    runtime_.TouchMove(LogicalX(e.motion.x), LogicalY(e.motion.y));
+                    int x = 0, y = 0;
+                    window_.MouseToForm(e.motion.x, e.motion.y, x, y);
+                    runtime_.TouchMove(x, y);
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
-                    runtime_.TouchRelease(LogicalX(e.button.x), LogicalY(e.button.y));
+                    int x = 0, y = 0;
+                    window_.MouseToForm(e.button.x, e.button.y, x, y);
+                    runtime_.TouchRelease(x, y);
                 }
                 break;
             case SDL_FINGERDOWN:
                 if (!runtime_.IsTouchDown()) {
                     fingerDown_ = true;
                     finger_ = e.tfinger.fingerId;
-                    runtime_.TouchPress(FingerX(e.tfinger.x), FingerY(e.tfinger.y));
+                    int x = 0, y = 0;
+                    window_.FingerToForm(e.tfinger.x, e.tfinger.y, x, y);
+                    runtime_.TouchPress(x, y);
                 }
                 break;
             case SDL_FINGERMOTION:
                 if (fingerDown_ && e.tfinger.fingerId == finger_) {
-                    runtime_.TouchMove(FingerX(e.tfinger.x), FingerY(e.tfinger.y));
+                    int x = 0, y = 0;
+                    window_.FingerToForm(e.tfinger.x, e.tfinger.y, x, y);
+                    runtime_.TouchMove(x, y);
                 }
                 break;
             case SDL_FINGERUP:
                 if (fingerDown_ && e.tfinger.fingerId == finger_) {
                     fingerDown_ = false;
-                    runtime_.TouchRelease(FingerX(e.tfinger.x), FingerY(e.tfinger.y));
+                    int x = 0, y = 0;
+                    window_.FingerToForm(e.tfinger.x, e.tfinger.y, x, y);
+                    runtime_.TouchRelease(x, y);
                 }
                 break;
             case SDL_KEYDOWN: HandleKey(e.key, true); break;
@@ -213,13 +395,6 @@ public:
     }
 
 private:
-    // The renderer's logical size makes SDL report mouse positions in the 800x480 space already,
-    // and finger positions as fractions of it; outside the letterboxed picture they are clamped.
-    static int LogicalX(int x) { return Clamp(x, 0, kLogicalWidth - 1); }
-    static int LogicalY(int y) { return Clamp(y, 0, kLogicalHeight - 1); }
-    static int FingerX(float fx) { return Clamp(static_cast<int>(fx * kLogicalWidth), 0, kLogicalWidth - 1); }
-    static int FingerY(float fy) { return Clamp(static_cast<int>(fy * kLogicalHeight), 0, kLogicalHeight - 1); }
-
     void HandleWindow(const SDL_WindowEvent& w) {
         switch (w.event) {
             case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
@@ -230,8 +405,11 @@ private:
             case SDL_WINDOWEVENT_MAXIMIZED:
             case SDL_WINDOWEVENT_SHOWN: minimized_ = false; break;
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
                 if (runtime_.IsForeground()) window_.Redisplay();
+                return;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                window_.FollowOutputSize(runtime_.GetScreen());
                 return;
             case SDL_WINDOWEVENT_CLOSE: runtime_.RequestTerminate(E_SUCCESS); return;
             default: return;
@@ -305,9 +483,9 @@ result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& option
     }
     result code = E_SYSTEM;
     {
-        Window window;
+        FrameLog frameLog;
+        Window window(frameLog);
         if (window.Open(options)) {
-            FrameLog frameLog;
             AppRuntime runtime(&window);
             if (frameLog.IsOn()) runtime.SetFrameObserver([&frameLog] { frameLog.Frame(); });
             code = runtime.Start(factory);
