@@ -113,8 +113,9 @@ cairo_surface_t* DecodeSurface(const std::string& realPath, Graphics::BitmapPixe
     return surface;
 }
 
-// The picture at virtualPath at the highest density from `density` down to 1 whose file decodes,
-// its device scale set to that density; null with the reason for density 1 when none does.
+// The picture at virtualPath at the highest density from `density` down to 1 whose file decodes (at a
+// whole multiple of a picture's size), its device scale set to that density; null with the reason for
+// density 1 when none does.
 cairo_surface_t* DecodeAtDensity(const std::string& virtualPath, Graphics::BitmapPixelFormat format, int density,
                                  result& why) {
     for (int d = density; d >= 1; d--) {
@@ -123,6 +124,12 @@ cairo_surface_t* DecodeAtDensity(const std::string& virtualPath, Graphics::Bitma
                                               realPath);
         if (!IsFailed(r)) r = CheckReadableFile(realPath);
         cairo_surface_t* surface = IsFailed(r) ? nullptr : DecodeSurface(realPath, format, r);
+        // A dense file that is no whole multiple of a picture cannot give its logical size: skipped.
+        if (surface && (cairo_image_surface_get_width(surface) % d || cairo_image_surface_get_height(surface) % d)) {
+            cairo_surface_destroy(surface);
+            surface = nullptr;
+            r = E_INVALID_FORMAT;
+        }
         if (surface) {
             cairo_surface_set_device_scale(surface, d, d);
             why = E_SUCCESS;
