@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # End-to-end: the real swishmo in a real X window (Xvfb). Drags and releases with xdotool to throw,
 # checks from screenshots that the round clock runs, sends a volume key, measures the frame interval,
-# closes with Escape and expects exit status 0. Every wait has a timeout; nothing is left running.
+# closes with Escape and expects exit status 0. Then opens it again at --scale 2 on a larger screen and
+# checks that the 1600x960 picture is drawn at that resolution: its edges are sharper than those of the
+# 1x frame scaled up. Every wait has a timeout; nothing is left running.
 # Usage: window-round.sh BUILD_DIR
 set -u
 BUILD=${1:?usage: window-round.sh BUILD_DIR}
 WORK=$(mktemp -d)
 XVFB_PID=""
+XVFB2_PID=""
 APP_PID=""
 
 cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  [ -n "$XVFB2_PID" ] && kill "$XVFB2_PID" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$WORK"
 }
@@ -111,4 +115,66 @@ d = [(b - a) / 1000.0 for a, b in zip(t, t[1:])]
 if d:
     print("window-round: %d frames, interval median %.2f ms, max %.2f ms" % (len(t), statistics.median(d), max(d)))
 PY
+# --scale 2 on a 1920x1080 screen, where a 1600x960 window fits.
+DISPLAY2=""
+for n in $(seq $((DISPLAY_NUMBER + 1)) 200); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then DISPLAY2=$n; break; fi
+done
+[ -n "$DISPLAY2" ] || fail "no second free X display number"
+Xvfb ":$DISPLAY2" -screen 0 1920x1080x24 -nolisten tcp >"$WORK/xvfb2.log" 2>&1 &
+XVFB2_PID=$!
+export DISPLAY=":$DISPLAY2"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "the second Xvfb did not start"
+LD_PRELOAD="$PRELOAD" SWISHMO_FRAME_LOG="$WORK/frames2.log" timeout 120 "$BUILD/swishmo" --home "$WORK/home" \
+  --scale 2 >"$WORK/app2.log" 2>&1 &
+APP_PID=$!
+WID=$(timeout 20 xdotool search --sync --name '^Swishmo$' 2>/dev/null | head -1)
+[ -n "$WID" ] || fail "the --scale 2 window did not appear: $(cat "$WORK/app2.log")"
+xdotool windowmove --sync "$WID" 0 0 >/dev/null 2>&1 || xdotool windowmove "$WID" 0 0
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+[ "$WIDTH" = 1600 ] && [ "$HEIGHT" = 960 ] || fail "--scale 2 window is ${WIDTH}x${HEIGHT}, expected 1600x960"
+import -window root -crop "1600x960+$X+$Y" +repage "$WORK/scale2.png" || fail "screenshot at scale 2 failed"
+grep -q "^# output scale 2.000" "$WORK/frames2.log" || fail "no output scale 2 in the frame log: $(grep '^#' "$WORK/frames2.log")"
+
+# Edge energy (mean squared step between neighbouring pixels' grey levels) over the clock's digits and
+# the rim: the frame drawn at 1600x960 against the 1x frame scaled up with bilinear filtering, as a
+# window showed it before. Fine detail that the 1x frame cannot hold raises it well above 1.
+for area in "116x32+510+16" "56x56+88+176"; do
+  IFS='x+' read -r w h x y <<<"$area"
+  convert "$WORK/scale2.png" -crop "$((w * 2))x$((h * 2))+$((x * 2))+$((y * 2))" +repage -colorspace Gray -depth 8 \
+    "gray:$WORK/native.raw"
+  convert "$WORK/before2.png" -crop "$area" +repage -filter Triangle -resize 200% -colorspace Gray -depth 8 \
+    "gray:$WORK/scaled.raw"
+  RATIO=$(python3 - "$WORK/native.raw" "$WORK/scaled.raw" "$((w * 2))" <<'PY'
+import sys
+def energy(path, width):
+    g = open(path, "rb").read()
+    height = len(g) // width
+    total = n = 0
+    for y in range(height - 1):
+        for x in range(width - 1):
+            p = g[y * width + x]
+            total += (g[y * width + x + 1] - p) ** 2 + (g[(y + 1) * width + x] - p) ** 2
+            n += 1
+    return total / max(n, 1)
+width = int(sys.argv[3])
+print("%.2f" % (energy(sys.argv[1], width) / max(energy(sys.argv[2], width), 1e-9)))
+PY
+)
+  echo "window-round: scale 2 edge energy over $area: ${RATIO}x the 1x frame scaled up"
+  python3 -c "import sys; sys.exit(0 if float('$RATIO') >= 1.5 else 1)" || fail "the scale 2 picture is not sharper ($RATIO)"
+done
+xdotool key --window "$WID" Escape
+STATUS=""
+for _ in $(seq 100); do
+  if ! kill -0 "$APP_PID" 2>/dev/null; then wait "$APP_PID"; STATUS=$?; break; fi
+  sleep 0.1
+done
+APP_PID_DONE=$APP_PID
+APP_PID=""
+[ -n "$STATUS" ] || { kill "$APP_PID_DONE" 2>/dev/null; fail "swishmo at --scale 2 did not end on Escape"; }
+[ "$STATUS" = 0 ] || fail "swishmo at --scale 2 exited with status $STATUS: $(cat "$WORK/app2.log")"
+
 echo "window-round: PASS (clock pixels changed: $DIFF, field pixels changed: $FIELD)"
