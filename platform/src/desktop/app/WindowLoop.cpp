@@ -148,7 +148,10 @@ public:
     void Redisplay() {
         if (!hasFrame_) return;
         if (framebuffer_) {
-            SDL_UpdateWindowSurface(window_);
+            // The bars only after they were painted; else just the picture.
+            SDL_Rect picture{box_.x, box_.y, box_.width, box_.height};
+            if (barsPainted_ || SDL_UpdateWindowSurfaceRects(window_, &picture, 1) != 0) SDL_UpdateWindowSurface(window_);
+            barsPainted_ = false;
             return;
         }
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -163,6 +166,8 @@ public:
     // the back buffer is made again at once, its last picture scaled into it and shown until the next
     // frame is drawn at the new scale.
     void FollowOutputSize(Graphics::Bitmap* screen) {
+        // SDL frees the old framebuffer when it is next asked for; the back buffer must leave it first.
+        LeaveWindowMemory();
         int width = 0, height = 0;
         if (framebuffer_) {
             SDL_GetWindowSizeInPixels(window_, &width, &height);
@@ -176,19 +181,20 @@ public:
         bool rescaled = box.scale != box_.scale || !hasScale_;
         box_ = box;
         hasScale_ = true;
+        if (resized) clearBars_ = true;
         if (rescaled) {
             Graphics::detail::SetOutputScale(box.scale);
             char note[96];
             std::snprintf(note, sizeof note, "output scale %.3f (%dx%d of a %dx%d output)", box.scale, box.width,
                           box.height, width, height);
             log_.Note(note);
-            if (screen && !IsFailed(Graphics::detail::FitBackBuffer(*screen, box.scale))) {
-                if (cairo_surface_t* surface = Graphics::detail::SurfaceOf(*screen)) Show(surface);
-                return;
-            }
+            if (screen) Graphics::detail::FitBackBuffer(*screen, box.scale);
         }
-        if (resized) clearBars_ = true;
-        Redisplay();
+        cairo_surface_t* surface = screen ? Graphics::detail::SurfaceOf(*screen) : nullptr;
+        if (surface && hasFrame_)
+            Show(surface);
+        else
+            Redisplay();
     }
 
     // Form coordinates of a mouse position (window coordinates, which differ from pixels on high-DPI
@@ -253,6 +259,7 @@ private:
         if (!pixels) return;
         int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
         int stride = cairo_image_surface_get_stride(surface);
+        frameSurface_ = surface;
         bool shown = framebuffer_ ? BlitToWindow(pixels, width, height, stride) : Upload(pixels, width, height, stride);
         if (!shown) return;
         hasFrame_ = true;
@@ -275,9 +282,37 @@ private:
         return true;
     }
 
+    // The running application's back buffer when surface is its pixels.
+    static Graphics::Bitmap* ScreenWithPixels(cairo_surface_t* surface) {
+        AppRuntime* runtime = AppRuntime::Current();
+        Graphics::Bitmap* screen = runtime ? runtime->GetScreen() : nullptr;
+        return screen && Graphics::detail::SurfaceOf(*screen) == surface ? screen : nullptr;
+    }
+
+    // Moves the back buffer out of the window framebuffer into memory of its own.
+    void LeaveWindowMemory() {
+        if (!inWindowMemory_) return;
+        AppRuntime* runtime = AppRuntime::Current();
+        Graphics::Bitmap* screen = runtime ? runtime->GetScreen() : nullptr;
+        if (screen && Graphics::detail::SurfaceOf(*screen) &&
+            cairo_image_surface_get_data(Graphics::detail::SurfaceOf(*screen)) == inWindowMemory_)
+            Graphics::detail::MoveBackBuffer(*screen, nullptr, 0);
+        inWindowMemory_ = nullptr;
+    }
+
     // Copies the frame into the window framebuffer's letterbox (row by row when the framebuffer is
-    // 32-bit RGB, through SDL's blitter otherwise), painting the bars black after a resize.
+    // 32-bit RGB, through SDL's blitter otherwise), painting the bars black after a resize. When the
+    // frame fits the letterbox exactly, the back buffer then moves into the framebuffer, so that the
+    // next frames are drawn in place and need no copy.
     bool BlitToWindow(const unsigned char* pixels, int width, int height, int stride) {
+        int pixelWidth = 0, pixelHeight = 0;
+        SDL_GetWindowSizeInPixels(window_, &pixelWidth, &pixelHeight);
+        if (inWindowMemory_ && (pixelWidth != outputWidth_ || pixelHeight != outputHeight_)) {
+            // Resized since the last size event was handled: leave before SDL makes a new framebuffer.
+            LeaveWindowMemory();
+            return false;
+        }
+        if (inWindowMemory_ && pixels == inWindowMemory_) return true;  // drawn in place
         SDL_Surface* target = SDL_GetWindowSurface(window_);
         if (!target) return false;
         if (target->w != outputWidth_ || target->h != outputHeight_) {
@@ -290,6 +325,7 @@ private:
         if (clearBars_) {
             SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
             clearBars_ = false;
+            barsPainted_ = true;
         }
         SDL_Rect to{box_.x, box_.y, box_.width, box_.height};
         Uint32 format = target->format->format;
@@ -303,6 +339,9 @@ private:
                 std::memcpy(out + static_cast<size_t>(row) * target->pitch, pixels + static_cast<size_t>(row) * stride,
                             static_cast<size_t>(width) * 4);
             if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+            Graphics::Bitmap* screen = ScreenWithPixels(frameSurface_);
+            if (!SDL_MUSTLOCK(target) && screen && !IsFailed(Graphics::detail::MoveBackBuffer(*screen, out, target->pitch)))
+                inWindowMemory_ = out;
             return true;
         }
         SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(pixels), width, height, 32,
@@ -322,7 +361,10 @@ private:
     int textureWidth_ = 0;
     int textureHeight_ = 0;
     bool framebuffer_ = false;  // presenting through SDL_GetWindowSurface / SDL_UpdateWindowSurface
+    cairo_surface_t* frameSurface_ = nullptr;  // the surface being shown (during Show only)
+    unsigned char* inWindowMemory_ = nullptr;   // where the back buffer lives in the framebuffer, if it does
     bool clearBars_ = true;
+    bool barsPainted_ = false;  // the whole window must go to the screen once
     int outputWidth_ = 0;  // device pixels
     int outputHeight_ = 0;
     Graphics::detail::Letterbox box_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Host {
 namespace Graphics {
@@ -114,6 +115,31 @@ result FitBackBuffer(Bitmap& screen, double scale) {
     cairo_destroy(cr);
     cairo_surface_flush(fitted);
     data->ReplaceSurface(fitted);
+    return E_SUCCESS;
+}
+
+result MoveBackBuffer(Bitmap& screen, unsigned char* data, int stride) {
+    BitmapData* bitmap = screen.GetData();
+    if (!bitmap || cairo_image_surface_get_format(bitmap->surface) != CAIRO_FORMAT_ARGB32) return E_INVALID_STATE;
+    cairo_surface_t* old = bitmap->surface;
+    int width = cairo_image_surface_get_width(old), height = cairo_image_surface_get_height(old);
+    cairo_surface_t* moved = data ? cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride)
+                                  : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(moved) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(moved);
+        return E_OUT_OF_MEMORY;
+    }
+    double scale = ScaleOf(old);
+    cairo_surface_set_device_scale(moved, scale, scale);
+    cairo_surface_flush(old);
+    const unsigned char* from = cairo_image_surface_get_data(old);
+    unsigned char* to = cairo_image_surface_get_data(moved);
+    int fromStride = cairo_image_surface_get_stride(old), toStride = cairo_image_surface_get_stride(moved);
+    for (int y = 0; y < height; y++)
+        std::memcpy(to + static_cast<size_t>(y) * toStride, from + static_cast<size_t>(y) * fromStride,
+                    static_cast<size_t>(width) * 4);
+    cairo_surface_mark_dirty(moved);
+    bitmap->ReplaceSurface(moved);
     return E_SUCCESS;
 }
 

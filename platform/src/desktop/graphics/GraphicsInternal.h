@@ -77,6 +77,12 @@ double ScaleOf(cairo_surface_t* surface);
 /// round(height * scale) device pixels with the device scale set; null when out of memory.
 cairo_surface_t* NewScaledSurface(int width, int height, double scale);
 
+/// Moves the back buffer's pixels, picture and all, into memory the caller provides (its device size at
+/// its scale, 32 bits a pixel, stride bytes a row: the window's framebuffer, so that the frame is drawn
+/// where it is shown), or back into memory of its own when data is null. The caller keeps data alive
+/// until it moves them out again. E_OUT_OF_MEMORY leaves it as it was.
+result MoveBackBuffer(Bitmap& screen, unsigned char* data, int stride);
+
 /// Makes the form's back buffer draw at scale: new pixels for its logical size at that scale, the old
 /// picture scaled into them (so that showing it before the next frame looks right). No change when it
 /// is already at scale; E_OUT_OF_MEMORY leaves it as it was.
