@@ -144,7 +144,13 @@ public:
         Show(surface);
     }
 
-    // Shows the last frame again (after an expose or a resize).
+    // Shows the last frame again, bars and all (after an expose).
+    void RedisplayAll() {
+        barsPainted_ = true;
+        Redisplay();
+    }
+
+    // Shows the last frame again.
     void Redisplay() {
         if (!hasFrame_) return;
         if (framebuffer_) {
@@ -447,7 +453,7 @@ private:
             case SDL_WINDOWEVENT_MAXIMIZED:
             case SDL_WINDOWEVENT_SHOWN: minimized_ = false; break;
             case SDL_WINDOWEVENT_EXPOSED:
-                if (runtime_.IsForeground()) window_.Redisplay();
+                if (runtime_.IsForeground()) window_.RedisplayAll();
                 return;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_DISPLAY_CHANGED:
