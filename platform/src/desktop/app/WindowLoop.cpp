@@ -1,6 +1,7 @@
 // The windowed event loop on SDL2: one thread waits for SDL events or the next timer, fires due
 // timers, draws requested frames and presents the 800x480 screen letterboxed in a resizable window.
-// Also maps mouse, touch and keys onto the form's events and focus onto the lifecycle.
+// Also maps mouse, touch and keys onto the form's events and focus onto the lifecycle; gamepads and the
+// keyboard's pointer keys drive a virtual pointer, and the overlay draws its ring and the pause screen.
 
 #include <SDL.h>
 
@@ -14,6 +15,9 @@
 #include <string>
 
 #include "app/AppRuntime.h"
+#include "app/Overlay.h"
+#include "app/PointerInput.h"
+#include "app/WindowProbe.h"
 #include "graphics/GraphicsInternal.h"
 #include "media/AudioOutput.h"
 
@@ -129,6 +133,7 @@ public:
         cairo_surface_t* surface = Graphics::detail::SurfaceOf(screen);
         if (!surface) return;
         cairo_surface_flush(surface);
+        surface = overlay_.Compose(surface);  // the pointer's ring or the pause screen, on a copy
         const unsigned char* pixels = cairo_image_surface_get_data(surface);
         if (!pixels) return;
         // cairo's ARGB32 is a native-endian 32-bit word per pixel, SDL's ARGB8888 too; the frame is opaque.
@@ -146,6 +151,9 @@ public:
         SDL_RenderPresent(renderer_);
     }
 
+    Overlay& GetOverlay() { return overlay_; }
+    SDL_Window* GetSdlWindow() const { return window_; }
+
     void ToggleFullscreen() {
         fullscreen_ = !fullscreen_;
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -157,6 +165,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     bool fullscreen_ = false;
     bool hasFrame_ = false;
+    Overlay overlay_;
 };
 
 int Clamp(int v, int low, int high) { return std::max(low, std::min(v, high)); }
@@ -164,9 +173,23 @@ int Clamp(int v, int low, int high) { return std::max(low, std::min(v, high)); }
 // Routes one SDL event to the runtime and the window.
 class EventRouter {
 public:
-    EventRouter(AppRuntime& runtime, Window& window) : runtime_(runtime), window_(window) {}
+    EventRouter(AppRuntime& runtime, Window& window)
+        : runtime_(runtime),
+          window_(window),
+          pointerHost_(runtime, window.GetSdlWindow()),
+          pointer_(pointerHost_, &window.GetOverlay()) {}
 
     void Handle(const SDL_Event& e) {
+        if (!pointer_.Handle(e, NowTicks())) Route(e);
+        ShowPauseScreen(!runtime_.IsForeground(), false);
+    }
+
+    /// After each batch of events: the pointer moves for the time passed.
+    void Update() { pointer_.Update(NowTicks()); }
+    int LimitWait(int timeout) const { return pointer_.LimitWait(timeout); }
+
+private:
+    void Route(const SDL_Event& e) {
         switch (e.type) {
             case SDL_QUIT: runtime_.RequestTerminate(E_SUCCESS); break;
             case SDL_WINDOWEVENT: HandleWindow(e.window); break;
@@ -212,7 +235,14 @@ public:
         }
     }
 
-private:
+    // Puts the pause screen up or takes it down when the state changes, or draws it again (redraw).
+    void ShowPauseScreen(bool paused, bool redraw) {
+        Graphics::Bitmap* screen = runtime_.GetScreen();
+        cairo_surface_t* frame = screen ? Graphics::detail::SurfaceOf(*screen) : nullptr;
+        bool changed = window_.GetOverlay().SetPaused(paused, frame);
+        if ((changed || redraw) && screen) window_.Present(*screen);
+    }
+
     // The renderer's logical size makes SDL report mouse positions in the 800x480 space already,
     // and finger positions as fractions of it; outside the letterboxed picture they are clamped.
     static int LogicalX(int x) { return Clamp(x, 0, kLogicalWidth - 1); }
@@ -231,7 +261,11 @@ private:
             case SDL_WINDOWEVENT_SHOWN: minimized_ = false; break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-                if (runtime_.IsForeground()) window_.Redisplay();
+                if (runtime_.IsForeground()) {
+                    window_.Redisplay();
+                } else {
+                    ShowPauseScreen(true, true);
+                }
                 return;
             case SDL_WINDOWEVENT_CLOSE: runtime_.RequestTerminate(E_SUCCESS); return;
             default: return;
@@ -271,6 +305,8 @@ private:
     bool hidden_ = false;
     bool fingerDown_ = false;
     SDL_FingerID finger_ = 0;
+    RuntimePointerHost pointerHost_;
+    PointerInput pointer_;
 };
 
 // Milliseconds the loop may sleep in the event wait: until the next timer, or for ever (-1).
@@ -293,6 +329,8 @@ bool OnlyAnInvisibleDisplay() {
 }
 
 result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& options) {
+    // Gamepad presses must arrive while the window is in the background: they ask for the focus back.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "swishmo: cannot start the video system: %s\n", SDL_GetError());
         return E_SYSTEM;
@@ -303,6 +341,8 @@ result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& option
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return E_SYSTEM;
     }
+    bool gamepads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!gamepads) std::fprintf(stderr, "swishmo: no gamepads: %s\n", SDL_GetError());
     result code = E_SYSTEM;
     {
         Window window;
@@ -316,19 +356,22 @@ result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& option
                 EventRouter router(runtime, window);
                 while (!runtime.TerminateRequested()) {
                     SDL_Event e;
-                    int timeout = WaitTimeout(runtime);
+                    int timeout = router.LimitWait(WaitTimeout(runtime));
                     bool got = timeout < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, timeout) != 0;
                     if (got) {
                         router.Handle(e);
                         while (!runtime.TerminateRequested() && SDL_PollEvent(&e)) router.Handle(e);
                     }
+                    router.Update();
                     while (!runtime.TerminateRequested() && runtime.FireDueTimer(NowTicks())) runtime.ServeRedraw();
                     runtime.ServeRedraw();
+                    RunWindowProbe(runtime);
                 }
                 code = runtime.Finish();
             }
         }
     }
+    if (gamepads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return code;
 }
