@@ -18,8 +18,8 @@ const double kFormWidth = 800.0;
 const double kFormHeight = 480.0;
 const char* const kFontFamily = "DejaVu Sans";
 
-const double kRingRadius = 9.0;
-const double kRingWidth = 2.5;
+const double kRingRadius = 10.0;
+const double kRingWidth = 3.0;
 const double kOutlineWidth = 1.5;  // on each side of the light ring
 const double kDotRadius = 1.5;
 
@@ -151,7 +151,7 @@ void Overlay::DrawPauseScreen(cairo_t* cr) {
     cairo_paint(cr);
 
     // A darker panel behind the words keeps them readable on the brightest background.
-    RoundedRectangle(cr, 110.0, 170.0, 580.0, 140.0, 18.0);
+    RoundedRectangle(cr, 70.0, 170.0, 660.0, 140.0, 18.0);
     cairo_set_source_rgba(cr, 0.0, 0.0, 0.05, 0.6);
     cairo_fill(cr);
 

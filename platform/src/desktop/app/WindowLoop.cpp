@@ -187,6 +187,7 @@ public:
     /// After each batch of events: the pointer moves for the time passed.
     void Update() { pointer_.Update(NowTicks()); }
     int LimitWait(int timeout) const { return pointer_.LimitWait(timeout); }
+    const VirtualPointer& Pointer() const { return pointer_.Pointer(); }
 
 private:
     void Route(const SDL_Event& e) {
@@ -365,7 +366,7 @@ result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& option
                     router.Update();
                     while (!runtime.TerminateRequested() && runtime.FireDueTimer(NowTicks())) runtime.ServeRedraw();
                     runtime.ServeRedraw();
-                    RunWindowProbe(runtime);
+                    RunWindowProbe(runtime, router.Pointer());
                 }
                 code = runtime.Finish();
             }

@@ -12,8 +12,8 @@ WindowProbe probe;
 
 void SetWindowProbe(WindowProbe newProbe) { probe = std::move(newProbe); }
 
-void RunWindowProbe(AppRuntime& runtime) {
-    if (probe) probe(runtime);
+void RunWindowProbe(AppRuntime& runtime, const VirtualPointer& pointer) {
+    if (probe) probe(runtime, pointer);
 }
 
 }  // namespace detail
