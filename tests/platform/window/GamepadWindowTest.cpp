@@ -249,7 +249,8 @@ TEST_F(GamepadWindowTest, APadUnpluggedWhileItsButtonIsHeldEndsTheTouchWhereTheP
         Until([] { return Game().m_bAiming; }),
         SteerTo(pad, 150, 150),
         Do([&] { pad.Detach(); }),
-        // The release comes from the removal: the touch ends at (150, 150) and throws.
+        // Whether SDL reports the button let go as the pad goes or only the removal comes, the touch
+        // ends at (150, 150) and throws.
         Until([] { return !Game().m_bAiming; }),
         Frames(10),
     }));
