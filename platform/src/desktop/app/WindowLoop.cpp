@@ -53,7 +53,6 @@ Ui::KeyCode MapKey(SDL_Keycode key) {
             return Ui::KEY_SIDE_DOWN;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-        case SDLK_SPACE:
             return Ui::KEY_OK;
         case SDLK_LEFT: return Ui::KEY_LEFT;
         case SDLK_RIGHT: return Ui::KEY_RIGHT;
