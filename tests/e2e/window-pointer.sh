@@ -2,7 +2,8 @@
 # End-to-end: the keyboard's virtual pointer and the pause screen in a real X window (Xvfb). W/A/S/D
 # move the pointer (its ring appears), Space held is the finger: a drag up and left throws and starts
 # the round clock. Focusing another window (xmessage) shows the pause screen, which stays still; focusing
-# the game again takes it away, and the round's clock has not counted the time away.
+# the game again takes it away, and the round's clock has not counted the time away. A resize while
+# paused draws the pause screen again.
 # Usage: window-pointer.sh BUILD_DIR [SHOT_DIR]   (SHOT_DIR keeps the screenshots)
 set -u
 BUILD=${1:?usage: window-pointer.sh BUILD_DIR [SHOT_DIR]}
@@ -102,7 +103,7 @@ CLOCK=$(diff_pixels after1 after2 136x46+500+8)
 [ "$CLOCK" != 0 ] || fail "the round clock is not running after the keyboard throw"
 
 # Another window takes the focus: the pause screen, dimmed, with "Paused", and standing still.
-xmessage -geometry +830+560 "another window" >/dev/null 2>&1 &
+xmessage -geometry +850+660 "another window" >/dev/null 2>&1 &
 OTHER_PID=$!
 OTHER=$(timeout 10 xdotool search --sync --name '^xmessage$' 2>/dev/null | head -1)
 [ -n "$OTHER" ] || fail "the other window did not appear"
@@ -112,6 +113,15 @@ sleep 0.5
 shot paused1
 sleep 2
 shot paused2
+# Resized while paused (no frame comes from the game): the pause screen is drawn again at the new size.
+xdotool windowsize --sync "$WID" 1000 600 2>/dev/null || xdotool windowsize "$WID" 1000 600
+sleep 0.5
+import -window root -crop "1000x600+$X+$Y" +repage "$WORK/paused-big.png" || fail "screenshot paused-big failed"
+convert "$WORK/paused-big.png" -resize 800x480 "$WORK/paused-big-small.png"
+M_BIG=$(convert "$WORK/paused-big-small.png" -colorspace Gray -format '%[fx:mean]' info:)
+W_BIG=$(convert "$WORK/paused-big-small.png" -crop 240x55+280+195 +repage -colorspace Gray -threshold 90% -format '%[fx:mean]' info:)
+xdotool windowsize --sync "$WID" 800 480 2>/dev/null || xdotool windowsize "$WID" 800 480
+sleep 0.3
 xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
 BACK=$(ms)
 sleep 0.5
@@ -121,6 +131,8 @@ M_PLAY=$(mean after2); M_PAUSED=$(mean paused1); M_BACK=$(mean resumed)
 awk -v a="$M_PAUSED" -v b="$M_PLAY" 'BEGIN { exit !(a < 0.65 * b) }' || fail "not dimmed while paused ($M_PAUSED vs $M_PLAY)"
 W_PAUSED=$(white_in_middle paused1); W_PLAY=$(white_in_middle after2)
 awk -v a="$W_PAUSED" -v b="$W_PLAY" 'BEGIN { exit !(a > 0.08 && a > b + 0.05) }' || fail "no 'Paused' text ($W_PAUSED vs $W_PLAY)"
+awk -v a="$M_BIG" -v b="$M_PAUSED" -v w="$W_BIG" 'BEGIN { exit !(a > 0.85 * b && a < 1.15 * b && w > 0.08) }' ||
+  fail "the pause screen was not drawn again after a resize (brightness $M_BIG vs $M_PAUSED, text $W_BIG)"
 STILL=$(diff_pixels paused1 paused2)
 [ "$STILL" = 0 ] || fail "the pause screen changed while paused ($STILL pixels)"
 awk -v a="$M_BACK" -v b="$M_PLAY" 'BEGIN { exit !(a > 0.85 * b) }' || fail "the pause screen stayed after the focus came back ($M_BACK vs $M_PLAY)"
