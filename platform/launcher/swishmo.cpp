@@ -59,7 +59,8 @@ const char* const kHelp =
     "\n"
     "--frames, --script and --screenshot imply --headless.\n"
     "Keys: Up/Down, Page Up/Page Down or +/- step the volume; M mutes all sound;\n"
-    "F11 switches full screen; Escape quits.\n";
+    "F11 switches full screen; Escape quits.\n"
+    "W/A/S/D or the keypad's 8/4/6/2 move a pointer, Space held is its finger; gamepads play too.\n";
 
 struct Settings {
     std::string res;

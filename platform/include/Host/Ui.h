@@ -14,7 +14,7 @@ enum KeyCode {
     KEY_INVALID = 0,
     KEY_SIDE_UP = 1,    // Up, Page Up, +, volume up
     KEY_SIDE_DOWN = 2,  // Down, Page Down, -, volume down
-    KEY_OK = 3,         // Return, Space
+    KEY_OK = 3,         // Return
     KEY_LEFT = 4,
     KEY_RIGHT = 5,
     KEY_CLEAR = 6,      // Backspace, Delete

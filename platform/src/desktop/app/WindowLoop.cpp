@@ -1,6 +1,7 @@
 // The windowed event loop on SDL2: one thread waits for SDL events or the next timer, fires due
 // timers, draws requested frames and presents the 800x480 screen letterboxed in a resizable window.
-// Also maps mouse, touch and keys onto the form's events and focus onto the lifecycle.
+// Also maps mouse, touch and keys onto the form's events and focus onto the lifecycle; gamepads and the
+// keyboard's pointer keys drive a virtual pointer, and the overlay draws its ring and the pause screen.
 // The form is drawn at the output scale (the letterboxed picture's device pixels over 800x480, from
 // the high-DPI drawable), so the frame goes to the screen pixel for pixel. Presenting uses the
 // accelerated renderer, or SDL's window framebuffer when that renderer is a software rasterizer
@@ -18,6 +19,9 @@
 #include <string>
 
 #include "app/AppRuntime.h"
+#include "app/Overlay.h"
+#include "app/PointerInput.h"
+#include "app/WindowProbe.h"
 #include "graphics/GraphicsInternal.h"
 #include "graphics/OutputScale.h"
 #include "graphics/WindowFit.h"
@@ -55,7 +59,6 @@ Ui::KeyCode MapKey(SDL_Keycode key) {
             return Ui::KEY_SIDE_DOWN;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-        case SDLK_SPACE:
             return Ui::KEY_OK;
         case SDLK_LEFT: return Ui::KEY_LEFT;
         case SDLK_RIGHT: return Ui::KEY_RIGHT;
@@ -139,9 +142,7 @@ public:
     void Present(const Graphics::Bitmap& screen) override {
         cairo_surface_t* surface = Graphics::detail::SurfaceOf(screen);
         if (!surface) return;
-        // Anything drawn over the frame before it is shown goes here, in form coordinates: a cairo
-        // context made on surface works in them at any output scale.
-        Show(surface);
+        ShowWithOverlay(surface);
     }
 
     // Shows the last frame again, bars and all (after an expose).
@@ -198,7 +199,7 @@ public:
         }
         cairo_surface_t* surface = screen ? Graphics::detail::SurfaceOf(*screen) : nullptr;
         if (surface && hasFrame_)
-            Show(surface);
+            ShowWithOverlay(surface);
         else
             Redisplay();
     }
@@ -215,6 +216,9 @@ public:
     void FingerToForm(float fx, float fy, int& formX, int& formY) const {
         Graphics::detail::OutputToForm(box_, fx * outputWidth_, fy * outputHeight_, formX, formY);
     }
+
+    Overlay& GetOverlay() { return overlay_; }
+    SDL_Window* GetSdlWindow() const { return window_; }
 
     void ToggleFullscreen() {
         fullscreen_ = !fullscreen_;
@@ -256,6 +260,13 @@ private:
         framebuffer_ = true;
         log_.Note("render path: window framebuffer (" + why + ")");
         return true;
+    }
+
+    // The frame with the pointer's ring or the pause screen over it (drawn on a copy, in form
+    // coordinates at any output scale), on the screen.
+    void ShowWithOverlay(cairo_surface_t* surface) {
+        cairo_surface_flush(surface);
+        Show(overlay_.Compose(surface));
     }
 
     // Puts the frame (device pixels at the output scale) on the screen.
@@ -377,14 +388,30 @@ private:
     bool hasScale_ = false;
     bool fullscreen_ = false;
     bool hasFrame_ = false;
+    Overlay overlay_;
 };
 
 // Routes one SDL event to the runtime and the window.
 class EventRouter {
 public:
-    EventRouter(AppRuntime& runtime, Window& window) : runtime_(runtime), window_(window) {}
+    EventRouter(AppRuntime& runtime, Window& window)
+        : runtime_(runtime),
+          window_(window),
+          pointerHost_(runtime, window.GetSdlWindow()),
+          pointer_(pointerHost_, &window.GetOverlay()) {}
 
     void Handle(const SDL_Event& e) {
+        if (!pointer_.Handle(e, NowTicks())) Route(e);
+        ShowPauseScreen(!runtime_.IsForeground(), false);
+    }
+
+    /// After each batch of events: the pointer moves for the time passed.
+    void Update() { pointer_.Update(NowTicks()); }
+    int LimitWait(int timeout) const { return pointer_.LimitWait(timeout); }
+    const VirtualPointer& Pointer() const { return pointer_.Pointer(); }
+
+private:
+    void Route(const SDL_Event& e) {
         switch (e.type) {
             case SDL_QUIT: runtime_.RequestTerminate(E_SUCCESS); break;
             case SDL_WINDOWEVENT: HandleWindow(e.window); break;
@@ -442,7 +469,14 @@ public:
         }
     }
 
-private:
+    // Puts the pause screen up or takes it down when the state changes, or draws it again (redraw).
+    void ShowPauseScreen(bool paused, bool redraw) {
+        Graphics::Bitmap* screen = runtime_.GetScreen();
+        cairo_surface_t* frame = screen ? Graphics::detail::SurfaceOf(*screen) : nullptr;
+        bool changed = window_.GetOverlay().SetPaused(paused, frame);
+        if ((changed || redraw) && screen) window_.Present(*screen);
+    }
+
     void HandleWindow(const SDL_WindowEvent& w) {
         switch (w.event) {
             case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
@@ -453,7 +487,11 @@ private:
             case SDL_WINDOWEVENT_MAXIMIZED:
             case SDL_WINDOWEVENT_SHOWN: minimized_ = false; break;
             case SDL_WINDOWEVENT_EXPOSED:
-                if (runtime_.IsForeground()) window_.RedisplayAll();
+                if (runtime_.IsForeground()) {
+                    window_.RedisplayAll();
+                } else {
+                    ShowPauseScreen(true, true);
+                }
                 return;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_DISPLAY_CHANGED:
@@ -497,6 +535,8 @@ private:
     bool hidden_ = false;
     bool fingerDown_ = false;
     SDL_FingerID finger_ = 0;
+    RuntimePointerHost pointerHost_;
+    PointerInput pointer_;
 };
 
 // Milliseconds the loop may sleep in the event wait: until the next timer, or for ever (-1).
@@ -519,6 +559,8 @@ bool OnlyAnInvisibleDisplay() {
 }
 
 result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& options) {
+    // Gamepad presses must arrive while the window is in the background: they ask for the focus back.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "swishmo: cannot start the video system: %s\n", SDL_GetError());
         return E_SYSTEM;
@@ -529,6 +571,8 @@ result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& option
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return E_SYSTEM;
     }
+    bool gamepads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!gamepads) std::fprintf(stderr, "swishmo: no gamepads: %s\n", SDL_GetError());
     result code = E_SYSTEM;
     {
         FrameLog frameLog;
@@ -542,19 +586,22 @@ result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& option
                 EventRouter router(runtime, window);
                 while (!runtime.TerminateRequested()) {
                     SDL_Event e;
-                    int timeout = WaitTimeout(runtime);
+                    int timeout = router.LimitWait(WaitTimeout(runtime));
                     bool got = timeout < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, timeout) != 0;
                     if (got) {
                         router.Handle(e);
                         while (!runtime.TerminateRequested() && SDL_PollEvent(&e)) router.Handle(e);
                     }
+                    router.Update();
                     while (!runtime.TerminateRequested() && runtime.FireDueTimer(NowTicks())) runtime.ServeRedraw();
                     runtime.ServeRedraw();
+                    RunWindowProbe(runtime, router.Pointer());
                 }
                 code = runtime.Finish();
             }
         }
     }
+    if (gamepads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return code;
 }
