@@ -13,6 +13,7 @@ namespace detail {
 
 struct LaunchOptions {
     std::string title = "Host";  // window title
+    std::string icon;            // the window's icon: a PNG file, or empty for none
     int scale = 1;               // initial window size: 800x480 times scale
     bool fullscreen = false;
     bool headless = false;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/AppRuntime.h"
+#include "app/WindowIcon.h"
 #include "graphics/GraphicsInternal.h"
 #include "media/AudioOutput.h"
 
@@ -104,6 +105,7 @@ public:
             std::fprintf(stderr, "swishmo: cannot open a window: %s\n", SDL_GetError());
             return false;
         }
+        SetWindowIcon(window_, options.icon);
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) {
