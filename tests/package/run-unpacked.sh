@@ -2,7 +2,7 @@
 # The package unpacked with dpkg-deb -x into a temporary root runs from there with nothing pointing
 # at it (no LD_LIBRARY_PATH, no SWISHMO_RES_DIR, started from another folder): a short headless script
 # draws the field, with its libraries loaded from the unpacked tree; in a window under Xvfb it shows
-# the installed 64 px icon. Usage: run-unpacked.sh DEB SOURCE_DIR
+# the installed 64 px icon and the class its desktop entry names. Usage: run-unpacked.sh DEB SOURCE_DIR
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 deb=$1 src=$2
@@ -52,6 +52,11 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "no Swishmo window appeared: $(cat "$tmp/window.log")"
-DISPLAY=":$display" xprop -id "$window" _NET_WM_ICON | head -n 1 | grep -q 'Icon (64 x 64)' ||
-  fail "the window has no 64x64 icon: $(DISPLAY=":$display" xprop -id "$window" _NET_WM_ICON | head -c 200)"
+icon=$(DISPLAY=":$display" xprop -id "$window" _NET_WM_ICON)
+grep -q 'Icon (64 x 64):' <<<"$icon" || fail "the window has no 64x64 icon: ${icon:0:200}"
+# Docks match the window to the desktop entry by its class.
+class=$(desktop_value "$root/usr/share/applications/io.github.swishmo.Swishmo.desktop" StartupWMClass)
+wm_class=$(DISPLAY=":$display" xprop -id "$window" WM_CLASS)
+[ -n "$class" ] && grep -q "\"$class\"" <<<"$wm_class" ||
+  fail "the window's class is not the entry's StartupWMClass '$class': $wm_class"
 echo "unpacked package: runs headless from its own tree and shows its icon in a window"
