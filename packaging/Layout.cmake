@@ -10,6 +10,8 @@ if(SWISHMO_DEBIAN_LAYOUT)
   set(SWISHMO_INSTALL_BINDIR games)
   set(SWISHMO_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/swishmo)
   set(SWISHMO_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/games)
+  # Installed binaries are stripped as Debian strips them (CPack strips with CMAKE_STRIP).
+  set(CMAKE_STRIP ${CMAKE_CURRENT_LIST_DIR}/strip-like-debian CACHE FILEPATH "strip for the Debian layout" FORCE)
 else()
   set(SWISHMO_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
   set(SWISHMO_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR})

@@ -5,8 +5,9 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 deb=$1
 [ -f "$deb" ] || fail "no package $deb"
-out=$(lintian --fail-on error --display-info "$deb" 2>&1 | grep -v 'running with root privileges') && status=0 || status=$?
-echo "$out"
+make_tmp
+lintian --fail-on error --display-info "$deb" >"$tmp/out" 2>&1 && status=0 || status=$?
+grep -v 'running with root privileges' "$tmp/out" || true
 [ "$status" -eq 0 ] || fail "lintian reports errors (status $status)"
-! grep -q '^E: ' <<<"$out" || fail "lintian reports errors"
-echo "lintian: no errors"
+! grep -q '^E: ' "$tmp/out" || fail "lintian reports errors"
+echo "lintian: no errors, $(grep -c '^W: ' "$tmp/out" || true) warnings, $(grep -c '^I: ' "$tmp/out" || true) notes"
