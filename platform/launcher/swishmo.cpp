@@ -230,9 +230,9 @@ std::string FindWindowIcon() {
 int main(int argc, char** argv) {
     Settings s;
     s.launch.title = kAppName;
-    s.launch.icon = FindWindowIcon();
     int early = ParseArguments(argc, argv, s);
     if (early >= 0) return early;
+    s.launch.icon = FindWindowIcon();
 
     std::string resFolder, tried;
     if (!FindResourceFolder(s, resFolder, tried)) {
