@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The package unpacked with dpkg-deb -x into a temporary root runs from there with nothing pointing
 # at it (no LD_LIBRARY_PATH, no SWISHMO_RES_DIR, started from another folder): a short headless script
-# draws the field, with its libraries loaded from the unpacked tree; in a window under Xvfb it shows
-# the installed 64 px icon and the class its desktop entry names. Usage: run-unpacked.sh DEB SOURCE_DIR
+# draws the field, with its libraries loaded from the unpacked tree; the recorded round replays to its
+# expected outcome; in a window under Xvfb it shows the installed 64 px icon and the class its desktop
+# entry names. Usage: run-unpacked.sh DEB SOURCE_DIR
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 deb=$1 src=$2
@@ -36,6 +37,12 @@ check() {
 check "floor" 300x20+250+445 'r > 150 && r > g + 25 && g > b + 25'
 check "wall band" 300x30+250+345 'r > 80 && r > g + 50 && r > b + 50'
 check "backboard" 12x40+70+120 'r > 200 && g > 200 && b > 200'
+
+# The package is built with Debian's flags, not the build tree's: the recorded round still ends exactly
+# as recorded.
+"${clean_env[@]}" SWISHMO_DUMP_STATE="$tmp/state.txt" "$launcher" --seed 7 \
+  --script "$src/tests/app/replay/round.script" >"$tmp/out" 2>&1 || fail "the replay failed: $(cat "$tmp/out")"
+diff -u "$src/tests/app/replay/round.expected" "$tmp/state.txt" >&2 || fail "the packaged game replays the round differently"
 
 # A window under Xvfb carries the icon from the unpacked icon theme.
 display=$(free_display) || fail "no free X display number"
