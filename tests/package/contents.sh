@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The package's control fields and file list: section games, dependencies found by dpkg-shlibdeps,
-# and every file where Debian puts a game's parts, nothing outside /usr, stripped binaries.
+# every file where Debian puts a game's parts, nothing outside /usr, stripped binaries, and an
+# installed tree whose metainfo and desktop entry validate together.
 # Usage: contents.sh DEB
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -46,4 +47,7 @@ dpkg-deb -x "$deb" "$tmp/root"
 for bin in usr/games/swishmo usr/lib/$multiarch/swishmo/libhost.so usr/lib/$multiarch/swishmo/libSwishmo.so; do
   file -b "$tmp/root/$bin" | grep -q ', stripped' || fail "$bin is not stripped"
 done
+# The installed metainfo and desktop entry together, as a software centre reads them.
+out=$(appstreamcli validate-tree --no-net "$tmp/root" 2>&1) || fail "appstreamcli validate-tree failed: $out"
+! grep -qE '^ *[EW]: ' <<<"$out" || fail "appstreamcli validate-tree reports: $out"
 echo "contents: $(wc -l <"$tmp/files") entries, Debian's games layout, Depends: $depends"
