@@ -1,9 +1,10 @@
 // Build tool: paints the game's 22 pictures into the resource folder at densities 1, 2 and 3 (2x/ and
-// 3x/ beside the 1x files) and the application icon into the icon folder.
+// 3x/ beside the 1x files) and the application icon's theme tree (hicolor/...) into the icon folder.
 // Usage: swishmo-make-pictures RES_DIR ICON_DIR. Same output on every run.
 #include <cstdio>
 #include <string>
 
+#include "Icons.h"
 #include "Layout.h"
 #include "Paint.h"
 #include "Pictures.h"
@@ -49,9 +50,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s RES_DIR ICON_DIR\n", argv[0]);
         return 2;
     }
-    const std::string res = argv[1], icons = argv[2];
+    const std::string res = argv[1], iconDir = argv[2];
     paint::MakeDirs(res);
-    paint::MakeDirs(icons);
     using namespace layout;
     using namespace pictures;
 
@@ -63,6 +63,6 @@ int main(int argc, char** argv) {
         WritePictures(dir);
     }
     paint::SetDensity(1);
-    Write(Icon(), icons, "swishmo.png");
+    icons::WriteAll(iconDir);
     return 0;
 }

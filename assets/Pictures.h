@@ -20,7 +20,8 @@ cairo_surface_t* Target();
 cairo_surface_t* Board();
 cairo_surface_t* SettingsGear();
 cairo_surface_t* CheckMark(bool marked);
-cairo_surface_t* Icon();
+/// The application icon in a kIconSize square from (0, 0): scale the context first for other sizes.
+void DrawIcon(cairo_t* cr);
 
 cairo_surface_t* Badge(const char* text, unsigned topRgb, unsigned bottomRgb);
 cairo_surface_t* Popup(const char* text, unsigned topRgb, unsigned bottomRgb, unsigned glowRgb);

@@ -222,14 +222,12 @@ cairo_surface_t* CheckMark(bool marked) {
     return s;
 }
 
-cairo_surface_t* Icon() {
-    const int n = kIconSize;
-    cairo_surface_t* s = paint::NewSurface(n, n);
-    cairo_t* cr = cairo_create(s);
+void DrawIcon(cairo_t* cr) {
+    const double n = kIconSize;
+    cairo_save(cr);
     paint::RoundedRect(cr, 8, 8, n - 16, n - 16, 48);
     paint::SetVerticalGradient(cr, 8, Hex(0x2B3F8C), n - 8, Hex(0x141C44));
     cairo_fill_preserve(cr);
-    cairo_save(cr);
     cairo_clip(cr);
     // The game's own hoop, scaled up, with a ball dropping through it.
     const double scale = 1.75, centreX = 100, centreY = 168;
@@ -239,8 +237,6 @@ cairo_surface_t* Icon() {
     DrawBall(cr, layout::kRimCentreX + 2, 191, 15.5);
     hoop::DrawFront(cr);
     cairo_restore(cr);
-    cairo_destroy(cr);
-    return s;
 }
 
 }  // namespace pictures

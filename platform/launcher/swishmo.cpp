@@ -28,12 +28,19 @@
 #ifndef SWISHMO_RELATIVE_LIBDIR
 #define SWISHMO_RELATIVE_LIBDIR "lib"
 #endif
+#ifndef SWISHMO_RELATIVE_ICONDIR
+#define SWISHMO_RELATIVE_ICONDIR "share/icons"
+#endif
+#ifndef SWISHMO_INSTALL_ICONDIR
+#define SWISHMO_INSTALL_ICONDIR "/usr/local/share/icons"
+#endif
 
 namespace {
 
 const char* const kAppName = "Swishmo";
 const char* const kLibraryName = "libSwishmo.so";
 const char* const kDataFolderName = "swishmo";  // share/<this>/Res
+const char* const kWindowIcon = "hicolor/64x64/apps/swishmo.png";  // under an icons/ folder
 const int kUsageError = 2;
 
 typedef int (*HostMainFunction)(int, char**);
@@ -215,6 +222,17 @@ std::vector<std::string> LibraryCandidates(const Settings& s) {
             exeDir + "/../" SWISHMO_RELATIVE_LIBDIR "/" + kLibraryName};
 }
 
+// The window's icon from the icon theme tree: icons/ beside the launcher (the build tree), the install
+// tree's share/icons next to the launcher's folder, the configured install prefix. None found: no icon.
+std::string FindWindowIcon() {
+    std::string exeDir = ExecutableFolder();
+    for (const std::string& icons : {exeDir + "/icons", exeDir + "/../" SWISHMO_RELATIVE_ICONDIR,
+                                     std::string(SWISHMO_INSTALL_ICONDIR)}) {
+        if (IsFile(icons + "/" + kWindowIcon)) return icons + "/" + kWindowIcon;
+    }
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,6 +240,7 @@ int main(int argc, char** argv) {
     s.launch.title = kAppName;
     int early = ParseArguments(argc, argv, s);
     if (early >= 0) return early;
+    s.launch.icon = FindWindowIcon();
 
     std::string resFolder, tried;
     if (!FindResourceFolder(s, resFolder, tried)) {

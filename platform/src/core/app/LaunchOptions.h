@@ -13,6 +13,7 @@ namespace detail {
 
 struct LaunchOptions {
     std::string title = "Host";  // window title
+    std::string icon;            // the window's icon: a PNG file, or empty for none
     int scale = 0;               // initial window size: 800x480 times scale; 0: the largest that fits the display
     bool fullscreen = false;
     bool headless = false;

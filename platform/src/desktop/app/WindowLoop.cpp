@@ -21,6 +21,7 @@
 #include "app/AppRuntime.h"
 #include "app/Overlay.h"
 #include "app/PointerInput.h"
+#include "app/WindowIcon.h"
 #include "app/WindowProbe.h"
 #include "graphics/GraphicsInternal.h"
 #include "graphics/OutputScale.h"
@@ -131,6 +132,7 @@ public:
             std::fprintf(stderr, "swishmo: cannot open a window: %s\n", SDL_GetError());
             return false;
         }
+        SetWindowIcon(window_, options.icon);
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         if (!ChooseRenderPath()) return false;
         fullscreen_ = options.fullscreen;
