@@ -89,7 +89,7 @@ PointerInput::~PointerInput() {
 
 bool PointerInput::Handle(const SDL_Event& e, long long now) {
     switch (e.type) {
-        case SDL_CONTROLLERDEVICEADDED: Added(e.cdevice.which, now); return true;
+        case SDL_CONTROLLERDEVICEADDED: Added(e.cdevice.which); return true;
         case SDL_CONTROLLERDEVICEREMOVED: Removed(e.cdevice.which, now); return true;
         case SDL_CONTROLLERAXISMOTION: Axis(e.caxis, now); return true;
         case SDL_CONTROLLERBUTTONDOWN:
@@ -142,7 +142,7 @@ int PointerInput::LimitWait(int timeout) const {
     return timeout < 0 ? kMotionTickMs : std::min(timeout, kMotionTickMs);
 }
 
-void PointerInput::Added(int deviceIndex, long long now) {
+void PointerInput::Added(int deviceIndex) {
     if (!SDL_IsGameController(deviceIndex)) return;
     SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
     if (!controller) {
@@ -156,7 +156,6 @@ void PointerInput::Added(int deviceIndex, long long now) {
     } else {
         pad.controller = controller;
     }
-    (void)now;
 }
 
 void PointerInput::Removed(SDL_JoystickID id, long long now) {

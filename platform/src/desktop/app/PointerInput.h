@@ -78,7 +78,7 @@ private:
         double stickY = 0.0;
     };
 
-    void Added(int deviceIndex, long long now);
+    void Added(int deviceIndex);
     void Removed(SDL_JoystickID id, long long now);
     void Axis(const SDL_ControllerAxisEvent& a, long long now);
     void Button(const SDL_ControllerButtonEvent& b, long long now);
