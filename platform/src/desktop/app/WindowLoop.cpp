@@ -179,8 +179,10 @@ public:
           pointer_(pointerHost_, &window.GetOverlay()) {}
 
     void Handle(const SDL_Event& e) {
+        bool wasShown = IsShown();
         if (!pointer_.Handle(e, NowTicks())) Route(e);
-        ShowPauseScreen(!runtime_.IsForeground(), false);
+        // Shown again (restored) while still in the background: the pause screen is drawn anew.
+        ShowPauseScreen(!runtime_.IsForeground(), IsShown() && !wasShown);
     }
 
     /// After each batch of events: the pointer moves for the time passed.
@@ -235,12 +237,15 @@ private:
         }
     }
 
+    bool IsShown() const { return !minimized_ && !hidden_; }
+
     // Puts the pause screen up or takes it down when the state changes, or draws it again (redraw).
+    // Nothing is presented to a minimised or hidden window: with vsync some drivers would block there.
     void ShowPauseScreen(bool paused, bool redraw) {
         Graphics::Bitmap* screen = runtime_.GetScreen();
         cairo_surface_t* frame = screen ? Graphics::detail::SurfaceOf(*screen) : nullptr;
         bool changed = window_.GetOverlay().SetPaused(paused, frame);
-        if ((changed || redraw) && screen) window_.Present(*screen);
+        if ((changed || redraw) && screen && IsShown()) window_.Present(*screen);
     }
 
     // The renderer's logical size makes SDL report mouse positions in the 800x480 space already,
