@@ -142,6 +142,19 @@ int PointerInput::LimitWait(int timeout) const {
     return timeout < 0 ? kMotionTickMs : std::min(timeout, kMotionTickMs);
 }
 
+bool PointerInput::WaitEvent(SDL_Event& e, int timeout) const {
+    if (pads_.empty()) return timeout < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, timeout) != 0;
+    Uint64 start = SDL_GetTicks64();
+    for (;;) {
+        if (SDL_PollEvent(&e)) return true;
+        Uint64 waited = SDL_GetTicks64() - start;
+        if (timeout >= 0 && waited >= static_cast<Uint64>(timeout)) return false;
+        Uint64 slice = static_cast<Uint64>(kGamepadPollMs);
+        if (timeout >= 0) slice = std::min(slice, static_cast<Uint64>(timeout) - waited);
+        SDL_Delay(static_cast<Uint32>(slice));
+    }
+}
+
 void PointerInput::Added(int deviceIndex) {
     if (!SDL_IsGameController(deviceIndex)) return;
     SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);

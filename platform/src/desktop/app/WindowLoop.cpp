@@ -188,6 +188,7 @@ public:
     /// After each batch of events: the pointer moves for the time passed.
     void Update() { pointer_.Update(NowTicks()); }
     int LimitWait(int timeout) const { return pointer_.LimitWait(timeout); }
+    bool WaitEvent(SDL_Event& e, int timeout) const { return pointer_.WaitEvent(e, timeout); }
     const VirtualPointer& Pointer() const { return pointer_.Pointer(); }
 
 private:
@@ -362,7 +363,7 @@ result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& option
                 while (!runtime.TerminateRequested()) {
                     SDL_Event e;
                     int timeout = router.LimitWait(WaitTimeout(runtime));
-                    bool got = timeout < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, timeout) != 0;
+                    bool got = router.WaitEvent(e, timeout);
                     if (got) {
                         router.Handle(e);
                         while (!runtime.TerminateRequested() && SDL_PollEvent(&e)) router.Handle(e);
