@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end: the keyboard's virtual pointer and the pause screen in a real X window (Xvfb). W/A/S/D
-# move the pointer (its ring appears), Space held is the finger: a drag up and left throws and starts
-# the round clock. Focusing another window (xmessage) shows the pause screen, which stays still; focusing
+# move the pointer (its ring appears, and goes when the mouse moves), Space held is the finger: a drag up
+# and left throws and starts the round clock. Focusing another window (xmessage) shows the pause screen, which stays still; focusing
 # the game again takes it away, and the round's clock has not counted the time away. A resize while
 # paused draws the pause screen again.
 # Usage: window-pointer.sh BUILD_DIR [SHOT_DIR]   (SHOT_DIR keeps the screenshots)
@@ -83,8 +83,15 @@ RING=$(diff_pixels start ring 200x80+380+200)
 OUTSIDE=$(diff_pixels start ring 300x150+0+330)
 [ "$OUTSIDE" = 0 ] || fail "pixels changed away from the pointer before any throw: $OUTSIDE"
 
-# Space down, then W and A held drag the pointer into the top-left corner, above and left of every
-# start spot: letting go of Space throws forward.
+# The mouse moves in the window: the ring goes (and the pointer will go on from the mouse's place).
+xdotool mousemove $((X + 600)) $((Y + 400))
+sleep 0.3
+shot mouse
+GONE=$(diff_pixels start mouse 200x80+380+200)
+[ "$GONE" = 0 ] || fail "the pointer ring stayed after the mouse moved ($GONE pixels)"
+
+# Space down (at the mouse's place), then W and A held drag the pointer into the top-left corner, above
+# and left of every start spot: letting go of Space throws forward.
 xdotool keydown space
 sleep 0.1
 xdotool keydown w keydown a

@@ -75,6 +75,14 @@ private:
     SDL_JoystickID id_ = -1;
 };
 
+/// What the game showed when the script finished (the game is gone once the loop has ended).
+struct Outcome {
+    int shots = -1;
+    bool clockRunning = false;
+    int indexOfBg = -1;
+    int screen = -1;
+};
+
 /// One step of a script: called on every pass of the loop until it says it is done.
 using Step = std::function<bool(AppRuntime&, const VirtualPointer&)>;
 
@@ -161,7 +169,13 @@ protected:
         }, nullptr);
         SetWindowProbe([&](AppRuntime& runtime, const VirtualPointer& pointer) {
             while (next < steps.size() && steps[next](runtime, pointer)) next++;
-            if (next == steps.size()) finished = true;
+            if (next == steps.size() && !finished) {
+                finished = true;
+                outcome.shots = Game().m_nShotCount;
+                outcome.clockRunning = Game().m_bClockRunning;
+                outcome.indexOfBg = Game().m_nIndexOfBg;
+                outcome.screen = Game().m_nGameState;
+            }
             if (finished || SDL_GetTicks64() - start > kTestLimitMs) runtime.RequestTerminate(E_SUCCESS);
         });
         LaunchOptions options;
@@ -176,6 +190,7 @@ protected:
 
     VirtualPad pad;
     VirtualPad second;
+    Outcome outcome;
 
 private:
     std::string home_;
@@ -206,8 +221,8 @@ TEST_F(GamepadWindowTest, StickAndSouthButtonThrowFromTheWaitingSpot) {
     }));
     EXPECT_EQ(shotsBefore, 0);
     EXPECT_FALSE(clockBefore);
-    EXPECT_EQ(Game().m_nShotCount, 1);
-    EXPECT_TRUE(Game().m_bClockRunning);
+    EXPECT_EQ(outcome.shots, 1);
+    EXPECT_TRUE(outcome.clockRunning);
 }
 
 TEST_F(GamepadWindowTest, SettingsButtonAndABackgroundChoiceWithAPadPluggedInDuringPlay) {
@@ -234,7 +249,8 @@ TEST_F(GamepadWindowTest, SettingsButtonAndABackgroundChoiceWithAPadPluggedInDur
         Until([] { return Game().m_nGameState == 1; }),
         Frames(20),
     }));
-    EXPECT_EQ(Game().m_nIndexOfBg, 1);
+    EXPECT_EQ(outcome.indexOfBg, 1);
+    EXPECT_EQ(outcome.screen, 1);
     int stored = -1;
     EXPECT_TRUE(ScoreDbManager::GetIndexOfBg(stored));
     EXPECT_EQ(stored, 1);
@@ -254,8 +270,8 @@ TEST_F(GamepadWindowTest, APadUnpluggedWhileItsButtonIsHeldEndsTheTouchWhereTheP
         Until([] { return !Game().m_bAiming; }),
         Frames(10),
     }));
-    EXPECT_EQ(Game().m_nShotCount, 1);
-    EXPECT_TRUE(Game().m_bClockRunning);
+    EXPECT_EQ(outcome.shots, 1);
+    EXPECT_TRUE(outcome.clockRunning);
 }
 
 TEST_F(GamepadWindowTest, TheLastPadUsedDrivesThePointer) {

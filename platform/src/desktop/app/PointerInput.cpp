@@ -89,7 +89,7 @@ PointerInput::~PointerInput() {
 
 bool PointerInput::Handle(const SDL_Event& e, long long now) {
     switch (e.type) {
-        case SDL_CONTROLLERDEVICEADDED: Added(e.cdevice.which, now); return true;
+        case SDL_CONTROLLERDEVICEADDED: Added(e.cdevice.which); return true;
         case SDL_CONTROLLERDEVICEREMOVED: Removed(e.cdevice.which, now); return true;
         case SDL_CONTROLLERAXISMOTION: Axis(e.caxis, now); return true;
         case SDL_CONTROLLERBUTTONDOWN:
@@ -142,7 +142,20 @@ int PointerInput::LimitWait(int timeout) const {
     return timeout < 0 ? kMotionTickMs : std::min(timeout, kMotionTickMs);
 }
 
-void PointerInput::Added(int deviceIndex, long long now) {
+bool PointerInput::WaitEvent(SDL_Event& e, int timeout) const {
+    if (pads_.empty()) return timeout < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, timeout) != 0;
+    Uint64 start = SDL_GetTicks64();
+    for (;;) {
+        if (SDL_PollEvent(&e)) return true;
+        Uint64 waited = SDL_GetTicks64() - start;
+        if (timeout >= 0 && waited >= static_cast<Uint64>(timeout)) return false;
+        Uint64 slice = static_cast<Uint64>(kGamepadPollMs);
+        if (timeout >= 0) slice = std::min(slice, static_cast<Uint64>(timeout) - waited);
+        SDL_Delay(static_cast<Uint32>(slice));
+    }
+}
+
+void PointerInput::Added(int deviceIndex) {
     if (!SDL_IsGameController(deviceIndex)) return;
     SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
     if (!controller) {
@@ -156,7 +169,6 @@ void PointerInput::Added(int deviceIndex, long long now) {
     } else {
         pad.controller = controller;
     }
-    (void)now;
 }
 
 void PointerInput::Removed(SDL_JoystickID id, long long now) {

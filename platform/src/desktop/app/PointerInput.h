@@ -51,6 +51,8 @@ public:
     static constexpr int kKeyboardHolder = -1;
     /// How often the loop wakes up to move the pointer while input holds it moving (ms).
     static constexpr int kMotionTickMs = 10;
+    /// How often events are polled while a gamepad is open (ms); see WaitEvent.
+    static constexpr int kGamepadPollMs = 10;
 
     /// overlay (may be null) draws the pointer's ring from now until this object goes.
     PointerInput(PointerHost& host, Overlay* overlay);
@@ -66,6 +68,10 @@ public:
     void Update(long long now);
     /// The loop's wait (ms, -1 for ever) shortened so that a moving pointer keeps moving.
     int LimitWait(int timeout) const;
+    /// Waits up to timeout ms (-1: for ever) for an event; false when none came. While a gamepad is
+    /// open SDL's own wait checks every millisecond (about 4% of a core on an idle window); this polls
+    /// every kGamepadPollMs instead, and still returns at the timeout.
+    bool WaitEvent(SDL_Event& e, int timeout) const;
 
     const VirtualPointer& Pointer() const { return pointer_; }
     int GamepadCount() const { return static_cast<int>(pads_.size()); }
@@ -78,7 +84,7 @@ private:
         double stickY = 0.0;
     };
 
-    void Added(int deviceIndex, long long now);
+    void Added(int deviceIndex);
     void Removed(SDL_JoystickID id, long long now);
     void Axis(const SDL_ControllerAxisEvent& a, long long now);
     void Button(const SDL_ControllerButtonEvent& b, long long now);

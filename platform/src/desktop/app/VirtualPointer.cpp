@@ -45,12 +45,15 @@ double VirtualPointer::StickResponse(double deflection) {
     return t * t;
 }
 
+DigitalDirection VirtualPointer::Digital() const {
+    return DigitalDirection{Sign(keys_.x + pad_.x), Sign(keys_.y + pad_.y)};
+}
+
 int VirtualPointer::X() const { return static_cast<int>(std::floor(x_)); }
 int VirtualPointer::Y() const { return static_cast<int>(std::floor(y_)); }
 
 bool VirtualPointer::IsMoving() const {
-    DigitalDirection d{Sign(keys_.x + pad_.x), Sign(keys_.y + pad_.y)};
-    return d.IsHeld() || StickResponse(std::hypot(stickX_, stickY_)) > 0.0;
+    return Digital().IsHeld() || StickResponse(std::hypot(stickX_, stickY_)) > 0.0;
 }
 
 void VirtualPointer::Advance(long long now) {
@@ -64,7 +67,7 @@ void VirtualPointer::Advance(long long now) {
     if (dt <= 0) return;
 
     double dx = 0.0, dy = 0.0;  // full-speed milliseconds along each axis
-    DigitalDirection d{Sign(keys_.x + pad_.x), Sign(keys_.y + pad_.y)};
+    DigitalDirection d = Digital();
     if (d.IsHeld()) {
         double length = std::hypot(d.x, d.y);  // diagonals are no faster than straight lines
         double t1 = static_cast<double>(now - digitalSince_);
@@ -99,21 +102,21 @@ void VirtualPointer::Update(long long now) {
 }
 
 void VirtualPointer::DigitalChanged(bool wasHeld, long long now) {
-    bool held = DigitalDirection{Sign(keys_.x + pad_.x), Sign(keys_.y + pad_.y)}.IsHeld();
+    bool held = Digital().IsHeld();
     if (held && !wasHeld) digitalSince_ = now;
     if (held) inUse_ = true;
 }
 
 void VirtualPointer::SetKeyDirection(const DigitalDirection& direction, long long now) {
     Update(now);
-    bool wasHeld = DigitalDirection{Sign(keys_.x + pad_.x), Sign(keys_.y + pad_.y)}.IsHeld();
+    bool wasHeld = Digital().IsHeld();
     keys_ = DigitalDirection{Sign(direction.x), Sign(direction.y)};
     DigitalChanged(wasHeld, now);
 }
 
 void VirtualPointer::SetPadDirection(const DigitalDirection& direction, long long now) {
     Update(now);
-    bool wasHeld = DigitalDirection{Sign(keys_.x + pad_.x), Sign(keys_.y + pad_.y)}.IsHeld();
+    bool wasHeld = Digital().IsHeld();
     pad_ = DigitalDirection{Sign(direction.x), Sign(direction.y)};
     DigitalChanged(wasHeld, now);
 }

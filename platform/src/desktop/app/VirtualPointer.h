@@ -84,7 +84,8 @@ public:
     double ExactY() const { return y_; }
 
 private:
-    void Velocity(long long now, double& vx, double& vy) const;
+    /// The keyboard's and the gamepad's held directions together (opposite ones cancel).
+    DigitalDirection Digital() const;
     void Advance(long long now);
     void DigitalChanged(bool wasHeld, long long now);
     void UpdateFinger();

@@ -403,13 +403,16 @@ public:
           pointer_(pointerHost_, &window.GetOverlay()) {}
 
     void Handle(const SDL_Event& e) {
+        bool wasShown = IsShown();
         if (!pointer_.Handle(e, NowTicks())) Route(e);
-        ShowPauseScreen(!runtime_.IsForeground(), false);
+        // Shown again (restored) while still in the background: the pause screen is drawn anew.
+        ShowPauseScreen(!runtime_.IsForeground(), IsShown() && !wasShown);
     }
 
     /// After each batch of events: the pointer moves for the time passed.
     void Update() { pointer_.Update(NowTicks()); }
     int LimitWait(int timeout) const { return pointer_.LimitWait(timeout); }
+    bool WaitEvent(SDL_Event& e, int timeout) const { return pointer_.WaitEvent(e, timeout); }
     const VirtualPointer& Pointer() const { return pointer_.Pointer(); }
 
 private:
@@ -471,12 +474,15 @@ private:
         }
     }
 
+    bool IsShown() const { return !minimized_ && !hidden_; }
+
     // Puts the pause screen up or takes it down when the state changes, or draws it again (redraw).
+    // Nothing is presented to a minimised or hidden window: with vsync some drivers would block there.
     void ShowPauseScreen(bool paused, bool redraw) {
         Graphics::Bitmap* screen = runtime_.GetScreen();
         cairo_surface_t* frame = screen ? Graphics::detail::SurfaceOf(*screen) : nullptr;
         bool changed = window_.GetOverlay().SetPaused(paused, frame);
-        if ((changed || redraw) && screen) window_.Present(*screen);
+        if ((changed || redraw) && screen && IsShown()) window_.Present(*screen);
     }
 
     void HandleWindow(const SDL_WindowEvent& w) {
@@ -589,7 +595,7 @@ result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& option
                 while (!runtime.TerminateRequested()) {
                     SDL_Event e;
                     int timeout = router.LimitWait(WaitTimeout(runtime));
-                    bool got = timeout < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, timeout) != 0;
+                    bool got = router.WaitEvent(e, timeout);
                     if (got) {
                         router.Handle(e);
                         while (!runtime.TerminateRequested() && SDL_PollEvent(&e)) router.Handle(e);
