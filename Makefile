@@ -6,12 +6,14 @@ FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 45
+WEB_BUILD ?= build-web
+PORT ?= 8800
 # Leaks inside system libraries (caches kept until exit) are suppressed by library name only.
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build run test test-sanitize test-fuzz bench contact-sheet install clean
+.PHONY: all deps configure build run test test-sanitize test-fuzz bench contact-sheet install clean web web-run test-web
 
 all: build
 
@@ -31,6 +33,19 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-web
+
+# The browser version (emscripten) in $(WEB_BUILD)/site; it takes the native build's generated Res/.
+web: build
+	cmake --build $(BUILD) -j $(JOBS) --target assets
+	scripts/build-web $(BUILD) $(WEB_BUILD) $(JOBS)
+
+web-run: web
+	scripts/serve-web $(WEB_BUILD)/site --port $(PORT)
+
+# Debian's chromium, headless, driven by playwright-core against the built site.
+test-web: web
+	node --test tests/web/
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
@@ -55,4 +70,4 @@ install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -1,0 +1,197 @@
+// PLATFORM: WEB. The page side of the browser loop: the canvas's backing store at the device's pixel
+// ratio, pointer events (mouse, touch, pen; one pointer at a time) as touches in form coordinates,
+// keys, page visibility and focus as foreground/background, presenting the form's back buffer, and
+// the read-only status hook window.swishmo that tests and measurements read.
+// DEPENDS: Module.canvas (the page's <canvas>), graphics/Surfaces.js, media/WebAudio.js,
+// io/HomeStore.js, the exported _HostWeb* functions of app/BrowserLoop.cpp.
+// LIMITATIONS: the page lays the canvas out (CSS); this side only follows its size.
+Module.hostPage = (function () {
+  const kWidth = 800, kHeight = 480;
+  const kFrameTimes = 600;
+  let canvas = null, view = null;
+  let screen = 0;            // the last presented surface (one reference held)
+  let framesDrawn = 0;
+  let framesPresented = 0;
+  let foreground = true;
+  let visible = true, focused = true;
+  let active = null;         // the pointer that is down, by pointerId
+  let outputScale = 1;
+  let started = false;
+  let ended = false;
+  let startTicks = 0;
+  const frameTimes = [];
+  // ?measure=1: each timed frame waits until the browser has really drawn it.
+  const measuring = new URLSearchParams(location.search).has('measure');
+
+  // Keys as on the desktop: 1 volume up, 2 volume down, 3 ok, 4 left, 5 right, 6 clear, 7 other.
+  const keyCodes = {
+    ArrowUp: 1, PageUp: 1, '+': 1, '=': 1, AudioVolumeUp: 1,
+    ArrowDown: 2, PageDown: 2, '-': 2, AudioVolumeDown: 2,
+    Enter: 3, ' ': 3, ArrowLeft: 4, ArrowRight: 5, Backspace: 6, Delete: 6,
+  };
+
+  function formPoint(e) {
+    const r = canvas.getBoundingClientRect();
+    const x = Math.floor((e.clientX - r.left) * kWidth / Math.max(1, r.width));
+    const y = Math.floor((e.clientY - r.top) * kHeight / Math.max(1, r.height));
+    return [Math.max(0, Math.min(kWidth - 1, x)), Math.max(0, Math.min(kHeight - 1, y))];
+  }
+
+  function pointer(phase, e) {
+    const [x, y] = formPoint(e);
+    Module['_HostWebPointer'](phase, x, y);
+  }
+
+  function followSize() {
+    const r = canvas.getBoundingClientRect();
+    if (!r.width || !r.height) return;
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(r.width * ratio));
+    const height = Math.max(1, Math.round(r.height * ratio));
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    const scale = width / kWidth;
+    if (scale !== outputScale) {
+      outputScale = scale;
+      if (started) Module['_HostWebOutputScale'](scale);
+    }
+    redisplay();
+  }
+
+  function redisplay() {
+    const s = screen && Module.hostSurfaces.get(screen);
+    if (!s) return;
+    view.imageSmoothingEnabled = true;
+    view.imageSmoothingQuality = 'high';
+    if (s.canvas.width === canvas.width && s.canvas.height === canvas.height) view.drawImage(s.canvas, 0, 0);
+    else view.drawImage(s.canvas, 0, 0, canvas.width, canvas.height);
+  }
+
+  function setForeground() {
+    const now = visible && focused;
+    if (now === foreground) return;
+    foreground = now;
+    if (started && !ended) Module['_HostWebForeground'](now ? 1 : 0);
+  }
+
+  function toggleFullscreen() {
+    const target = document.documentElement;
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (target.requestFullscreen) target.requestFullscreen().catch(() => {});
+  }
+
+  function key(e, pressed) {
+    if (e.key === 'F11') {
+      e.preventDefault();
+      if (pressed && !e.repeat) toggleFullscreen();
+      return;
+    }
+    if (!started || ended) return;
+    const plain = !(e.ctrlKey || e.altKey || e.metaKey);
+    if ((e.key === 'm' || e.key === 'M') && plain) {
+      if (pressed && !e.repeat) Module['_HostWebToggleMute']();
+      return;
+    }
+    const code = keyCodes[e.key] || 7;
+    if (code !== 7) e.preventDefault();
+    if (!e.repeat) Module['_HostWebKey'](code, pressed ? 1 : 0);
+  }
+
+  function attach() {
+    canvas = Module['canvas'];
+    view = canvas.getContext('2d');
+    canvas.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      if (active !== null || !started || ended) return;
+      if (e.pointerType === 'mouse' && e.button !== 0) return;
+      active = e.pointerId;
+      try { canvas.setPointerCapture(e.pointerId); } catch (err) { /* the pointer is already gone */ }
+      pointer(0, e);
+    });
+    canvas.addEventListener('pointermove', (e) => {
+      if (e.pointerId === active) pointer(1, e);
+    });
+    const lift = (e) => {
+      if (e.pointerId !== active) return;
+      active = null;
+      pointer(2, e);
+    };
+    canvas.addEventListener('pointerup', lift);
+    canvas.addEventListener('pointercancel', lift);
+    canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    canvas.addEventListener('touchstart', (e) => e.preventDefault(), { passive: false });
+    window.addEventListener('keydown', (e) => key(e, true));
+    window.addEventListener('keyup', (e) => key(e, false));
+    document.addEventListener('visibilitychange', () => { visible = !document.hidden; setForeground(); });
+    window.addEventListener('blur', () => { focused = false; setForeground(); });
+    window.addEventListener('focus', () => { focused = true; setForeground(); });
+    visible = !document.hidden;
+    foreground = visible && focused;
+    new ResizeObserver(followSize).observe(canvas);
+    window.addEventListener('resize', followSize);
+    followSize();
+  }
+
+  function loadFont(path) {
+    let bytes;
+    try { bytes = FS.readFile(path); } catch (e) { return Promise.resolve(); }
+    // One bold face for every weight: the program draws bold text only.
+    const face = new FontFace('HostSans', bytes, { weight: '100 900' });
+    return face.load().then((loaded) => { document.fonts.add(loaded); }, () => {});
+  }
+
+  const status = Object.freeze({
+    get started() { return started; },
+    get ended() { return ended; },
+    get framesDrawn() { return framesDrawn; },
+    get framesPresented() { return framesPresented; },
+    get foreground() { return foreground; },
+    get outputScale() { return outputScale; },
+    get startTicks() { return startTicks; },
+    get audio() { return Module.hostAudio.status(); },
+    get storage() { return Module.hostHome.status(); },
+    // Milliseconds spent in each of the last frames (drawing and presenting), oldest first.
+    frameTimes() { return frameTimes.slice(); },
+    // Average milliseconds of one full-canvas draw of a "/Res/" picture onto a scratch form-size
+    // canvas at the output scale, over count draws (-1 when the picture cannot be decoded).
+    timePictureDraw(path, count) { return Module['ccall']('HostWebTimePictureDraw', 'number', ['string', 'number'], [path, count]); },
+  });
+
+  return {
+    // Lays out, loads the text face and decodes the clips, then starts the program.
+    prepare() {
+      attach();
+      Object.defineProperty(window, 'swishmo', { value: status, enumerable: true });
+      Promise.all([loadFont('/Fonts/HostSans.ttf'), Module.hostAudio.prepare('/Res')]).then(() => {
+        started = true;
+        Module['_HostWebOutputScale'](outputScale);
+        Module['_HostWebBegin']();
+      });
+    },
+    programStarted(ticks) { startTicks = ticks; },
+    present(id) {
+      if (id !== screen) {
+        if (screen) Module.hostSurfaces.unref(screen);
+        Module.hostSurfaces.ref(id);
+        screen = id;
+      }
+      framesPresented++;
+      redisplay();
+    },
+    settleForTiming() {
+      if (measuring && view) view.getImageData(0, 0, 1, 1);
+    },
+    frameDrawn(ms) {
+      framesDrawn++;
+      frameTimes.push(ms);
+      if (frameTimes.length > kFrameTimes) frameTimes.shift();
+    },
+    programEnded() {
+      ended = true;
+      if (typeof Module.onProgramEnded === 'function') Module.onProgramEnded();
+    },
+    toggleFullscreen,
+  };
+})();
