@@ -36,7 +36,7 @@ test: build
 	$(MAKE) test-web
 
 # The browser version (emscripten) in $(WEB_BUILD)/site; it takes the native build's generated Res/.
-web: build
+web: configure
 	cmake --build $(BUILD) -j $(JOBS) --target assets
 	scripts/build-web $(BUILD) $(WEB_BUILD) $(JOBS)
 
