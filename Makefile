@@ -13,7 +13,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build run test test-sanitize test-fuzz bench contact-sheet install clean web web-run test-web
+.PHONY: all deps configure build run test test-sanitize test-fuzz bench contact-sheet install clean web web-run test-web bench-web
 
 all: build
 
@@ -42,6 +42,10 @@ web: configure
 
 web-run: web
 	scripts/serve-web $(WEB_BUILD)/site --port $(PORT)
+
+# Transfer size, load time and frame cost of the web build in headless chromium.
+bench-web: web
+	node bench/web/measure.mjs
 
 # Debian's chromium, headless, driven by playwright-core against the built site.
 test-web: web

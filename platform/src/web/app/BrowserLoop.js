@@ -19,6 +19,7 @@ Module.hostPage = (function () {
   let started = false;
   let ended = false;
   let startTicks = 0;
+  let firstFrameAt = 0;      // performance.now() when the first frame was shown
   const frameTimes = [];
   // ?measure=1: each timed frame waits until the browser has really drawn it.
   const measuring = new URLSearchParams(location.search).has('measure');
@@ -49,24 +50,31 @@ Module.hostPage = (function () {
     const width = Math.max(1, Math.round(r.width * ratio));
     const height = Math.max(1, Math.round(r.height * ratio));
     if (canvas.width !== width || canvas.height !== height) {
+      let previous = null;
+      if (screen) {
+        previous = document.createElement('canvas');
+        previous.width = canvas.width;
+        previous.height = canvas.height;
+        previous.getContext('2d').drawImage(canvas, 0, 0);
+      }
       canvas.width = width;
       canvas.height = height;
+      view.hostFont = undefined;  // resizing resets the context's settings
+      redisplay(previous);
     }
     const scale = width / kWidth;
     if (scale !== outputScale) {
       outputScale = scale;
       if (started) Module['_HostWebOutputScale'](scale);
     }
-    redisplay();
   }
 
-  function redisplay() {
-    const s = screen && Module.hostSurfaces.get(screen);
-    if (!s) return;
+  // Until the program's next frame a resized canvas shows the last one again, resampled.
+  function redisplay(previous) {
+    if (!previous) return;
     view.imageSmoothingEnabled = true;
     view.imageSmoothingQuality = 'high';
-    if (s.canvas.width === canvas.width && s.canvas.height === canvas.height) view.drawImage(s.canvas, 0, 0);
-    else view.drawImage(s.canvas, 0, 0, canvas.width, canvas.height);
+    view.drawImage(previous, 0, 0, canvas.width, canvas.height);
   }
 
   function setForeground() {
@@ -150,12 +158,13 @@ Module.hostPage = (function () {
     get foreground() { return foreground; },
     get outputScale() { return outputScale; },
     get startTicks() { return startTicks; },
+    get firstFrameAt() { return firstFrameAt; },
     get audio() { return Module.hostAudio.status(); },
     get storage() { return Module.hostHome.status(); },
     // Milliseconds spent in each of the last frames (drawing and presenting), oldest first.
     frameTimes() { return frameTimes.slice(); },
-    // Average milliseconds of one full-canvas draw of a "/Res/" picture onto a scratch form-size
-    // canvas at the output scale, over count draws (-1 when the picture cannot be decoded).
+    // Average milliseconds of one full-canvas draw of a "/Res/" picture onto the form's back buffer,
+    // over count draws (-1 when the picture cannot be decoded).
     timePictureDraw(path, count) { return Module['ccall']('HostWebTimePictureDraw', 'number', ['string', 'number'], [path, count]); },
   });
 
@@ -171,19 +180,23 @@ Module.hostPage = (function () {
       });
     },
     programStarted(ticks) { startTicks = ticks; },
+    // The form's back buffer becomes the page's canvas at its first frame: later frames are drawn
+    // straight onto the page (no copy), and the browser shows each one when the loop's turn ends.
     present(id) {
       if (id !== screen) {
         if (screen) Module.hostSurfaces.unref(screen);
         Module.hostSurfaces.ref(id);
         screen = id;
+        Module.hostSurfaces.showOn(id, canvas);
       }
+      Module.hostSurfaces.get(id);  // strokes lines still waiting
       framesPresented++;
-      redisplay();
     },
-    settleForTiming() {
-      if (measuring && view) view.getImageData(0, 0, 1, 1);
+    settleForTiming(always) {
+      if ((measuring || always) && screen) Module.hostSurfaces.settle(screen);
     },
     frameDrawn(ms) {
+      if (!framesDrawn) firstFrameAt = performance.now();
       framesDrawn++;
       frameTimes.push(ms);
       if (frameTimes.length > kFrameTimes) frameTimes.shift();
