@@ -1,7 +1,8 @@
 // Measures the web build in headless chromium: the site's transfer size (gzip and brotli, as a static
 // host sends it), the time from navigation to the first frame, and the cost of one play frame with
 // ten balls thrown and the aiming preview on, beside one full-canvas picture draw timed the same way
-// (?measure=1: each timed draw waits until the browser has really drawn it) in the same page.
+// (?measure=1: each timed draw waits until the browser has really drawn it) in the same page: once
+// per display frame, as the program draws, and back to back.
 // Usage: node bench/web/measure.mjs   (after make web; SWISHMO_WEB_SITE names another site)
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
@@ -77,11 +78,13 @@ try {
   await page.screenshot({ path: path.join(path.dirname(site), 'screenshots', 'measure-play-frame.png') });
   await page.mouse.up();
   const frame = frames.reduce((a, b) => a + b, 0) / frames.length;
-  const picture = await page.evaluate(() => window.swishmo.timePictureDraw('/Res/background1.png', 1000));
+  const shown = await page.evaluate(() => window.swishmo.timePictureDraw('/Res/background1.png', 120, true));
+  const backToBack = await page.evaluate(() => window.swishmo.timePictureDraw('/Res/background1.png', 1000, false));
   const scale = await page.evaluate(() => window.swishmo.outputScale);
   console.log(`play frame (10 balls thrown, preview on): ${frame.toFixed(3)} ms, average of ${frames.length} frames`);
-  console.log(`full-canvas picture draw: ${picture.toFixed(3)} ms, average of 1000 draws`);
-  console.log(`ratio: ${(frame / picture).toFixed(2)}x at output scale ${scale}`);
+  console.log(`full-canvas picture draw, one per display frame like the program's: ${shown.toFixed(3)} ms (120 draws)`);
+  console.log(`full-canvas picture draw, back to back: ${backToBack.toFixed(3)} ms (1000 draws)`);
+  console.log(`ratio: ${(frame / shown).toFixed(2)}x (${(frame / backToBack).toFixed(2)}x to back-to-back draws) at output scale ${scale}`);
 } finally {
   await browser.close();
   await server.stop();

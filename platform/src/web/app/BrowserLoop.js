@@ -109,7 +109,8 @@ Module.hostPage = (function () {
 
   function attach() {
     canvas = Module['canvas'];
-    view = canvas.getContext('2d');
+    // Opaque (the frame always covers it): cheaper to draw into and to composite.
+    view = canvas.getContext('2d', { alpha: false });
     canvas.addEventListener('pointerdown', (e) => {
       e.preventDefault();
       if (active !== null || !started || ended) return;
@@ -164,8 +165,21 @@ Module.hostPage = (function () {
     // Milliseconds spent in each of the last frames (drawing and presenting), oldest first.
     frameTimes() { return frameTimes.slice(); },
     // Average milliseconds of one full-canvas draw of a "/Res/" picture onto the form's back buffer,
-    // over count draws (-1 when the picture cannot be decoded).
-    timePictureDraw(path, count) { return Module['ccall']('HostWebTimePictureDraw', 'number', ['string', 'number'], [path, count]); },
+    // timed like a frame; with shown, each draw waits for the browser's next display frame first, as
+    // the program's frames do (a shown canvas costs a copy when drawn into again). Resolves to -1
+    // when the picture cannot be decoded.
+    async timePictureDraw(path, count, shown) {
+      const draw = (n) => Module['ccall']('HostWebTimePictureDraw', 'number', ['string', 'number'], [path, n]);
+      if (!shown) return draw(count);
+      let total = 0;
+      for (let i = 0; i < count; i++) {
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        const ms = draw(1);
+        if (ms < 0) return -1;
+        total += ms;
+      }
+      return total / count;
+    },
   });
 
   return {
