@@ -113,12 +113,64 @@ describe('the page', () => {
         return { w: r.width, h: r.height, backing: c.width, scale: window.swishmo.outputScale };
       });
       assert.ok(Math.abs(box.w / box.h - 800 / 480) < 0.01, `aspect kept (${box.w}x${box.h})`);
-      assert.equal(box.backing, Math.round(box.w * options.deviceScaleFactor ?? 1) || box.backing);
+      assert.equal(box.backing, Math.round(box.w * (options.deviceScaleFactor || 1)), 'backing store at the pixel ratio');
       assert.equal(box.scale, box.backing / 800);
       const [r, g, b] = await pixel(page, 400, 200);
       assert.ok(r + g + b > 60, 'the wall is drawn, not a black canvas');
       await page.screenshot({ path: shotPath(name) });
       assert.deepEqual(errors, []);
+      await context.close();
+    }
+  });
+
+  // A stand-in for a 2x picture (left half red, right half blue), put among the decoded pictures
+  // before the program starts. Density 2 is picked from output scale 1.01 up, and also where a 3x
+  // picture would fit but there is none; the picture keeps its 1x size (the halves split at x = 400).
+  test('pictures come at the density that fits the output scale, at their logical size', async () => {
+    const cases = [
+      [{ viewport: { width: 800, height: 520 }, deviceScaleFactor: 1 }, 1],
+      [kDesktop, 2],
+      [kPhone, 2],
+    ];
+    for (const [options, density] of cases) {
+      const context = await browser.newContext(options);
+      await context.addInitScript(() => {
+        let module;
+        Object.defineProperty(window, 'Module', {
+          configurable: true,
+          get: () => module,
+          set: (m) => {
+            module = m;
+            const monitor = m.monitorRunDependencies;
+            m.monitorRunDependencies = (left) => {
+              if (!left && m.preloadedImages && !m.preloadedImages['/Res/2x/background1.png']) {
+                const c = document.createElement('canvas');
+                c.width = 1600;
+                c.height = 960;
+                const ctx = c.getContext('2d');
+                ctx.fillStyle = '#f00';
+                ctx.fillRect(0, 0, 800, 960);
+                ctx.fillStyle = '#00f';
+                ctx.fillRect(800, 0, 800, 960);
+                m.preloadedImages['/Res/2x/background1.png'] = c;
+              }
+              if (monitor) monitor(left);
+            };
+          },
+        });
+      });
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await waitForFrames(page);
+      const scale = await page.evaluate(() => window.swishmo.outputScale);
+      const left = await pixel(page, 250, 120), right = await pixel(page, 650, 120);
+      if (density === 1) {
+        assert.ok(scale <= 1.01, `scale ${scale}`);
+        assert.notDeepEqual(left.slice(0, 3), [255, 0, 0], 'the 1x picture at scale 1');
+      } else {
+        assert.ok(scale > 1.01, `scale ${scale}`);
+        assert.deepEqual([left.slice(0, 3), right.slice(0, 3)], [[255, 0, 0], [0, 0, 255]], `scale ${scale}`);
+      }
       await context.close();
     }
   });
