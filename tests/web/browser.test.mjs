@@ -222,6 +222,21 @@ describe('input', () => {
     await context.close();
   });
 
+  // Silent mode comes from the address: the game then turns its players down to nothing.
+  for (const [query, audible] of [['', true], ['&silent=1', false]]) {
+    test(`a basket throw's sound effects are ${audible ? 'heard' : 'silent'} with '${query || 'no silent mode'}'`, async () => {
+      const { context, page } = await open(kDesktop, `?seed=${kSeedForBasketSpot}${query}`);
+      await freshRound(page);
+      await mouseDrag(page, kSeededSpot, kBasketThrowEnd);
+      await page.waitForTimeout(2500);
+      const players = await page.evaluate(() => window.swishmo.audio.players);
+      const started = players.filter((p) => p.plays > 0);
+      assert.ok(started.length > 0, 'the throw starts clips');
+      assert.equal(started.every((p) => p.gain > 0), audible, JSON.stringify(started));
+      await context.close();
+    });
+  }
+
   // Headless chromium never hides a page by itself, so the page is told the way a browser tells it
   // when the tab goes to the background: document.hidden and a visibilitychange event.
   test('a hidden page draws no frames, and draws again when shown', async () => {

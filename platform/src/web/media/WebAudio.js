@@ -70,8 +70,7 @@ Module.hostAudio = (function () {
       });
       return Promise.all(jobs);
     },
-    // The clip index of a decoded file, -1 when it was not decoded; with no WebAudio, files that
-    // exist count as silent clips.
+    // The clip index of a decoded file, -1 when it was not decoded (or there is no WebAudio).
     clipOf(path) {
       if (clipByPath.has(path)) return clipByPath.get(path);
       return -1;
@@ -79,7 +78,7 @@ Module.hostAudio = (function () {
     hasOutput() { return !!context; },
     newPlayer(volume) {
       const id = nextPlayer++;
-      const p = { gain: null, source: null, clip: -1, volume, startedAt: 0, offset: 0, endsAt: 0, ended: false, loop: false };
+      const p = { gain: null, source: null, clip: -1, volume, startedAt: 0, offset: 0, endsAt: 0, ended: false, loop: false, plays: 0 };
       if (context) {
         p.gain = context.createGain();
         p.gain.gain.value = volume / 100;
@@ -100,7 +99,7 @@ Module.hostAudio = (function () {
       const p = players.get(id);
       if (!p) return;
       stopSource(p);
-      p.clip = clip; p.loop = loop; p.ended = false; p.offset = offset;
+      p.clip = clip; p.loop = loop; p.ended = false; p.offset = offset; p.plays++;
       const buffer = clips[clip];
       const length = buffer ? buffer.duration : 0;
       p.startedAt = now();
@@ -152,7 +151,9 @@ Module.hostAudio = (function () {
         context: context ? context.state : 'none',
         muted,
         masterGain: master ? master.gain.value : (muted ? 0 : 1),
-        players: Array.from(players.values()).map((p) => ({ volume: p.volume, gain: p.gain ? p.gain.gain.value : p.volume / 100, sounding: !!p.source })),
+        players: Array.from(players.values()).map((p) => ({
+          volume: p.volume, gain: p.gain ? p.gain.gain.value : p.volume / 100, sounding: !!p.source, plays: p.plays,
+        })),
       };
     },
   };
