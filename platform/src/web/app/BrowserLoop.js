@@ -4,7 +4,8 @@
 // the read-only status hook window.swishmo that tests and measurements read.
 // DEPENDS: Module.canvas (the page's <canvas>), graphics/Surfaces.js, media/WebAudio.js,
 // io/HomeStore.js, the exported _HostWeb* functions of app/BrowserLoop.cpp.
-// LIMITATIONS: the page lays the canvas out (CSS); this side only follows its size.
+// LIMITATIONS: the page lays the canvas out (CSS); this side only follows its size. The form's back
+// buffer is the page's canvas itself, so a frame drawn without being presented still shows.
 Module.hostPage = (function () {
   const kWidth = 800, kHeight = 480;
   const kFrameTimes = 600;
@@ -91,6 +92,8 @@ Module.hostPage = (function () {
   }
 
   function key(e, pressed) {
+    // Keys typed into the page's own controls (the full-screen button) stay theirs.
+    if (e.target instanceof HTMLButtonElement && (e.key === 'Enter' || e.key === ' ')) return;
     if (e.key === 'F11') {
       e.preventDefault();
       if (pressed && !e.repeat) toggleFullscreen();
