@@ -25,6 +25,7 @@ const kBasketThrowEnd = [330, 230];
 // Regions of the field: the round clock, and a stretch of wall that no ball spot or text covers.
 const kClock = [520, 10, 120, 60];
 const kWall = [300, 95, 180, 20];
+const kScore = [660, 10, 140, 60];
 
 let server;
 let browser;
@@ -222,6 +223,28 @@ describe('input', () => {
     await context.close();
   });
 
+  // A second finger lands, moves away and lifts while the first one aims: only the first one throws,
+  // so the throw is the basket it aims (the score changes) and not a throw towards the second finger.
+  test('only the first pointer counts until it lifts', async () => {
+    const { context, page } = await open(kPhone, `?seed=${kSeedForBasketSpot}`);
+    await freshRound(page);
+    const cdp = await context.newCDPSession(page);
+    const [ax, ay] = await pagePoint(page, ...kSeededSpot);
+    const [tx, ty] = await pagePoint(page, ...kBasketThrowEnd);
+    const [bx, by] = await pagePoint(page, 700, 420);
+    const [cx, cy] = await pagePoint(page, 780, 470);
+    const send = (type, touchPoints) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+    const score = await regionDigest(page, ...kScore);
+    await send('touchStart', [{ x: ax, y: ay, id: 1 }]);
+    await send('touchStart', [{ x: ax, y: ay, id: 1 }, { x: bx, y: by, id: 2 }]);
+    await send('touchMove', [{ x: tx, y: ty, id: 1 }, { x: cx, y: cy, id: 2 }]);
+    await send('touchEnd', [{ x: tx, y: ty, id: 1 }]);
+    await send('touchEnd', []);
+    assert.ok(await changesWithin(page, kScore, 3000), 'the first finger\'s throw scores');
+    assert.notEqual(await regionDigest(page, ...kScore), score);
+    await context.close();
+  });
+
   // Silent mode comes from the address: the game then turns its players down to nothing.
   for (const [query, audible] of [['', true], ['&silent=1', false]]) {
     test(`a basket throw's sound effects are ${audible ? 'heard' : 'silent'} with '${query || 'no silent mode'}'`, async () => {
@@ -253,6 +276,24 @@ describe('input', () => {
     assert.equal(await page.evaluate(() => window.swishmo.framesDrawn), drawn);
     await setHidden(false);
     await waitForFrames(page);
+    await context.close();
+  });
+});
+
+describe('full screen', () => {
+  test('the page\'s button and F11 switch full screen, which hides the note under the picture', async () => {
+    const { context, page } = await open();
+    const state = () => page.evaluate(() => ({
+      full: !!document.fullscreenElement,
+      bar: getComputedStyle(document.getElementById('bar')).display,
+    }));
+    assert.deepEqual(await state(), { full: false, bar: 'flex' });
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => !!document.fullscreenElement);
+    assert.deepEqual(await state(), { full: true, bar: 'none' });
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => !document.fullscreenElement);
+    assert.deepEqual(await state(), { full: false, bar: 'flex' });
     await context.close();
   });
 });
