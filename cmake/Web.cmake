@@ -51,16 +51,28 @@ foreach(part ${WEB_JS_PARTS})
   list(APPEND pre_js_files ${CMAKE_SOURCE_DIR}/platform/src/web/${part})
 endforeach()
 # Repeated options are written as SHELL: groups, which CMake does not fold together.
+# The text face cut down to Latin-1 (a tenth of the file); other characters fall back to the
+# browser's own sans.
+set(WEB_FONT ${CMAKE_BINARY_DIR}/HostSans.ttf)
+add_custom_command(OUTPUT ${WEB_FONT}
+  COMMAND pyftsubset ${SWISHMO_FONT_FILE} --unicodes=U+0020-007E,U+00A0-00FF --layout-features=kern
+          --output-file=${WEB_FONT}
+  DEPENDS ${SWISHMO_FONT_FILE}
+  VERBATIM)
+add_custom_target(web_font DEPENDS ${WEB_FONT})
 list(APPEND preload "SHELL:--preload-file ${SWISHMO_NATIVE_BUILD}/Res@/Res"
-     "SHELL:--preload-file ${SWISHMO_FONT_FILE}@/Fonts/HostSans.ttf")
+     "SHELL:--preload-file ${WEB_FONT}@/Fonts/HostSans.ttf")
 set(WEB_LINK_FLAGS
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sINITIAL_MEMORY=33554432
   -sEXPORTED_FUNCTIONS=_main
   -sEXPORTED_RUNTIME_METHODS=FS,ENV,ccall -lidbfs.js --use-preload-plugins
   ${pre_js} ${preload})
 target_link_options(swishmo PRIVATE ${WEB_LINK_FLAGS})
+add_dependencies(swishmo web_font)
+# The preloaded files are packed at link time: a changed or added picture or clip relinks.
+file(GLOB_RECURSE WEB_RES_FILES CONFIGURE_DEPENDS ${SWISHMO_NATIVE_BUILD}/Res/*)
 set_target_properties(swishmo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR} SUFFIX ".js"
-                      LINK_DEPENDS "${pre_js_files}")
+                      LINK_DEPENDS "${pre_js_files};${WEB_RES_FILES};${WEB_FONT}")
 
 # The page around the module: copied as they are, then the icons made from the generated 256 px one
 # (-strip: no time stamps, so an unchanged site keeps its version).

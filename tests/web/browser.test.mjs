@@ -116,6 +116,8 @@ describe('the page', () => {
       assert.ok(Math.abs(box.w / box.h - 800 / 480) < 0.01, `aspect kept (${box.w}x${box.h})`);
       assert.equal(box.backing, Math.round(box.w * (options.deviceScaleFactor || 1)), 'backing store at the pixel ratio');
       assert.equal(box.scale, box.backing / 800);
+      assert.ok(await page.evaluate(() => [...document.fonts].some((f) => f.family === 'HostSans' && f.status === 'loaded')),
+        'the text face from the font file is loaded');
       const [r, g, b] = await pixel(page, 400, 200);
       assert.ok(r + g + b > 60, 'the wall is drawn, not a black canvas');
       await page.screenshot({ path: shotPath(name) });
