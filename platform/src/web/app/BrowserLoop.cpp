@@ -127,7 +127,8 @@ result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& option
 // The page's calls into the loop (app/BrowserLoop.js); C names, so the page finds them.
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void HostWebBegin() {
+/// foreground: whether the page is visible and focused as the program starts.
+EMSCRIPTEN_KEEPALIVE void HostWebBegin(int foreground) {
     if (!loop || loop->runtime) return;
     loop->runtime = new AppRuntime(&loop->presenter);
     js_page_started(static_cast<double>(NowTicks()));
@@ -137,6 +138,8 @@ EMSCRIPTEN_KEEPALIVE void HostWebBegin() {
     }
     if (loop->options.hasSeed) std::srand(loop->options.seed);
     loop->running = true;
+    // A page opened in a background tab starts in the background.
+    if (!foreground) loop->runtime->SetForeground(false);
     Turn();
 }
 

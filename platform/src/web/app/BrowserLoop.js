@@ -193,7 +193,7 @@ Module.hostPage = (function () {
       Promise.all([loadFont('/Fonts/HostSans.ttf'), Module.hostAudio.prepare('/Res')]).then(() => {
         started = true;
         Module['_HostWebOutputScale'](outputScale);
-        Module['_HostWebBegin']();
+        Module['_HostWebBegin'](foreground ? 1 : 0);
       });
     },
     programStarted(ticks) { startTicks = ticks; },
