@@ -301,7 +301,7 @@ describe('full screen', () => {
 });
 
 describe('the store', () => {
-  test('a chosen background is still there after a reload', async () => {
+  test('a chosen background is still there after a reload and in a new tab', async () => {
     const { context, page } = await open();
     const before = await regionDigest(page, ...kWall);
     await click(page, 50, 25);
@@ -318,6 +318,12 @@ describe('the store', () => {
     await waitForFrames(page);
     assert.equal(await regionDigest(page, ...kWall), chosen);
     assert.deepEqual(storeRows(await readStore(page)).find(([type]) => type === 2), [2, 1]);
+    // The tab closed and the site opened again in a new one.
+    await page.close();
+    const again = await context.newPage();
+    await again.goto(server.url);
+    await waitForFrames(again);
+    assert.equal(await regionDigest(again, ...kWall), chosen);
     await context.close();
   });
 
