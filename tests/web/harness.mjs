@@ -27,6 +27,10 @@ export function serve() {
   if (!existsSync(path.join(site, 'index.html'))) throw new Error(`no built site in ${site} (make web)`);
   const child = spawn('python3', [path.join(root, 'scripts/serve-web'), site, '--port', '0'],
     { stdio: ['ignore', 'pipe', 'inherit'] });
+  // No server outlives its run, however the run ends.
+  const orphan = () => child.kill('SIGTERM');
+  process.once('exit', orphan);
+  child.once('exit', () => process.removeListener('exit', orphan));
   return new Promise((resolve, reject) => {
     let text = '';
     child.on('exit', (code) => reject(new Error(`serve-web ended with ${code}`)));
