@@ -7,12 +7,14 @@ PACKAGE_BUILD ?= build-package
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 45
+WEB_BUILD ?= build-web
+PORT ?= 8800
 # Leaks inside system libraries (caches kept until exit) are suppressed by library name only.
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build run test test-sanitize test-fuzz bench contact-sheet install package clean
+.PHONY: all deps configure build run test test-sanitize test-fuzz bench contact-sheet install package clean web web-run test-web bench-web
 
 all: build
 
@@ -32,6 +34,23 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-web
+
+# The browser version (emscripten) in $(WEB_BUILD)/site; it takes the native build's generated Res/.
+web: configure
+	cmake --build $(BUILD) -j $(JOBS) --target assets
+	scripts/build-web $(BUILD) $(WEB_BUILD) $(JOBS)
+
+web-run: web
+	scripts/serve-web $(WEB_BUILD)/site --port $(PORT)
+
+# Transfer size, load time and frame cost of the web build in headless chromium.
+bench-web: web
+	node bench/web/measure.mjs
+
+# Debian's chromium, headless, driven by playwright-core against the built site.
+test-web: web
+	node --test tests/web/
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
@@ -60,4 +79,4 @@ package: deps
 	packaging/build-deb $(PACKAGE_BUILD) $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD)

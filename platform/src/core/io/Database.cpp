@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/StoreChanges.h"
 #include "io/VirtualPath.h"
 
 namespace Host {
@@ -378,6 +379,8 @@ result Database::Construct(const String& path, bool create) {
     int rc = sqlite3_open_v2(realPath.c_str(), &connection->db, flags, nullptr);
     if (rc != SQLITE_OK) return FailureFromSqlite(rc);
     sqlite3_busy_timeout(connection->db, detail::kBusyTimeoutMs);
+    // The hook runs just before a commit completes; backends read the mark after the call returns.
+    sqlite3_commit_hook(connection->db, [](void*) { detail::NoteStoreChanged(); return 0; }, nullptr);
 
     // Most opens are of a plainly whole file; only the others pay for SQLite's slower look.
     if (!HeaderSaysWhole(realPath, exists ? static_cast<long long>(st.st_size) : 0)) {
@@ -409,6 +412,7 @@ result Database::Delete(const String& path) {
     if (unlink(realPath.c_str()) != 0) return errno == ENOENT ? E_FILE_NOT_FOUND : E_IO;
     // A journal left beside a deleted file would be played back into the next file of that name.
     for (const char* suffix : {"-journal", "-wal", "-shm"}) unlink((realPath + suffix).c_str());
+    detail::NoteStoreChanged();
     return E_SUCCESS;
 }
 

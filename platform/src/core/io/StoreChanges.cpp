@@ -1,0 +1,23 @@
+// The data folder's change mark (io/StoreChanges.h). Single-threaded, like the event loops.
+
+#include "io/StoreChanges.h"
+
+namespace Host {
+namespace Io {
+namespace detail {
+
+namespace {
+bool changed = false;
+}  // namespace
+
+void NoteStoreChanged() { changed = true; }
+
+bool TakeStoreChanged() {
+    bool was = changed;
+    changed = false;
+    return was;
+}
+
+}  // namespace detail
+}  // namespace Io
+}  // namespace Host

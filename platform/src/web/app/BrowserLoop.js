@@ -1,0 +1,227 @@
+// PLATFORM: WEB. The page side of the browser loop: the canvas's backing store at the device's pixel
+// ratio, pointer events (mouse, touch, pen; one pointer at a time) as touches in form coordinates,
+// keys, page visibility and focus as foreground/background, presenting the form's back buffer, and
+// the read-only status hook window.swishmo that tests and measurements read.
+// DEPENDS: Module.canvas (the page's <canvas>), graphics/Surfaces.js, media/WebAudio.js,
+// io/HomeStore.js, the exported _HostWeb* functions of app/BrowserLoop.cpp.
+// LIMITATIONS: the page lays the canvas out (CSS); this side only follows its size. The form's back
+// buffer is the page's canvas itself, so a frame drawn without being presented still shows.
+Module.hostPage = (function () {
+  const kWidth = 800, kHeight = 480;
+  const kFrameTimes = 600;
+  let canvas = null, view = null;
+  let screen = 0;            // the last presented surface (one reference held)
+  let framesDrawn = 0;
+  let framesPresented = 0;
+  let foreground = true;
+  let visible = true, focused = true;
+  let active = null;         // the pointer that is down, by pointerId
+  let outputScale = 1;
+  let started = false;
+  let ended = false;
+  let startTicks = 0;
+  let firstFrameAt = 0;      // performance.now() when the first frame was shown
+  const frameTimes = [];
+  // ?measure=1: each timed frame waits until the browser has really drawn it.
+  const measuring = new URLSearchParams(location.search).has('measure');
+
+  // Keys as on the desktop: 1 volume up, 2 volume down, 3 ok, 4 left, 5 right, 6 clear, 7 other.
+  const keyCodes = {
+    ArrowUp: 1, PageUp: 1, '+': 1, '=': 1, AudioVolumeUp: 1,
+    ArrowDown: 2, PageDown: 2, '-': 2, AudioVolumeDown: 2,
+    Enter: 3, ' ': 3, ArrowLeft: 4, ArrowRight: 5, Backspace: 6, Delete: 6,
+  };
+
+  function formPoint(e) {
+    const r = canvas.getBoundingClientRect();
+    const x = Math.floor((e.clientX - r.left) * kWidth / Math.max(1, r.width));
+    const y = Math.floor((e.clientY - r.top) * kHeight / Math.max(1, r.height));
+    return [Math.max(0, Math.min(kWidth - 1, x)), Math.max(0, Math.min(kHeight - 1, y))];
+  }
+
+  function pointer(phase, e) {
+    const [x, y] = formPoint(e);
+    Module['_HostWebPointer'](phase, x, y);
+  }
+
+  function followSize() {
+    const r = canvas.getBoundingClientRect();
+    if (!r.width || !r.height) return;
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(r.width * ratio));
+    const height = Math.max(1, Math.round(r.height * ratio));
+    if (canvas.width !== width || canvas.height !== height) {
+      let previous = null;
+      if (screen) {
+        previous = document.createElement('canvas');
+        previous.width = canvas.width;
+        previous.height = canvas.height;
+        previous.getContext('2d').drawImage(canvas, 0, 0);
+      }
+      canvas.width = width;
+      canvas.height = height;
+      view.hostFont = undefined;  // resizing resets the context's settings
+      redisplay(previous);
+    }
+    const scale = width / kWidth;
+    if (scale !== outputScale) {
+      outputScale = scale;
+      if (started) Module['_HostWebOutputScale'](scale);
+    }
+  }
+
+  // Until the program's next frame a resized canvas shows the last one again, resampled.
+  function redisplay(previous) {
+    if (!previous) return;
+    view.imageSmoothingEnabled = true;
+    view.imageSmoothingQuality = 'high';
+    view.drawImage(previous, 0, 0, canvas.width, canvas.height);
+  }
+
+  function setForeground() {
+    const now = visible && focused;
+    if (now === foreground) return;
+    foreground = now;
+    if (started && !ended) Module['_HostWebForeground'](now ? 1 : 0);
+  }
+
+  function toggleFullscreen() {
+    const target = document.documentElement;
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (target.requestFullscreen) target.requestFullscreen().catch(() => {});
+  }
+
+  function key(e, pressed) {
+    // Keys typed into the page's own controls (the full-screen button) stay theirs.
+    if (e.target instanceof HTMLButtonElement && (e.key === 'Enter' || e.key === ' ')) return;
+    if (e.key === 'F11') {
+      e.preventDefault();
+      if (pressed && !e.repeat) toggleFullscreen();
+      return;
+    }
+    if (!started || ended) return;
+    const plain = !(e.ctrlKey || e.altKey || e.metaKey);
+    if ((e.key === 'm' || e.key === 'M') && plain) {
+      if (pressed && !e.repeat) Module['_HostWebToggleMute']();
+      return;
+    }
+    const code = keyCodes[e.key] || 7;
+    if (code !== 7) e.preventDefault();
+    if (!e.repeat) Module['_HostWebKey'](code, pressed ? 1 : 0);
+  }
+
+  function attach() {
+    canvas = Module['canvas'];
+    // Opaque (the frame always covers it): cheaper to draw into and to composite.
+    view = canvas.getContext('2d', { alpha: false });
+    canvas.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      if (active !== null || !started || ended) return;
+      if (e.pointerType === 'mouse' && e.button !== 0) return;
+      active = e.pointerId;
+      try { canvas.setPointerCapture(e.pointerId); } catch (err) { /* the pointer is already gone */ }
+      pointer(0, e);
+    });
+    canvas.addEventListener('pointermove', (e) => {
+      if (e.pointerId === active) pointer(1, e);
+    });
+    const lift = (e) => {
+      if (e.pointerId !== active) return;
+      active = null;
+      pointer(2, e);
+    };
+    canvas.addEventListener('pointerup', lift);
+    canvas.addEventListener('pointercancel', lift);
+    canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    canvas.addEventListener('touchstart', (e) => e.preventDefault(), { passive: false });
+    window.addEventListener('keydown', (e) => key(e, true));
+    window.addEventListener('keyup', (e) => key(e, false));
+    document.addEventListener('visibilitychange', () => { visible = !document.hidden; setForeground(); });
+    window.addEventListener('blur', () => { focused = false; setForeground(); });
+    window.addEventListener('focus', () => { focused = true; setForeground(); });
+    visible = !document.hidden;
+    foreground = visible && focused;
+    new ResizeObserver(followSize).observe(canvas);
+    window.addEventListener('resize', followSize);
+    followSize();
+  }
+
+  function loadFont(path) {
+    let bytes;
+    try { bytes = FS.readFile(path); } catch (e) { return Promise.resolve(); }
+    // One bold face for every weight: the program draws bold text only.
+    const face = new FontFace('HostSans', bytes, { weight: '100 900' });
+    return face.load().then((loaded) => { document.fonts.add(loaded); }, () => {});
+  }
+
+  const status = Object.freeze({
+    get started() { return started; },
+    get ended() { return ended; },
+    get framesDrawn() { return framesDrawn; },
+    get framesPresented() { return framesPresented; },
+    get foreground() { return foreground; },
+    get outputScale() { return outputScale; },
+    get startTicks() { return startTicks; },
+    get firstFrameAt() { return firstFrameAt; },
+    get audio() { return Module.hostAudio.status(); },
+    get storage() { return Module.hostHome.status(); },
+    // Milliseconds spent in each of the last frames (drawing and presenting), oldest first.
+    frameTimes() { return frameTimes.slice(); },
+    // Average milliseconds of one full-canvas draw of a "/Res/" picture onto the form's back buffer,
+    // timed like a frame; with shown, each draw waits for the browser's next display frame first, as
+    // the program's frames do (a shown canvas costs a copy when drawn into again). Resolves to -1
+    // when the picture cannot be decoded.
+    async timePictureDraw(path, count, shown) {
+      const draw = (n) => Module['ccall']('HostWebTimePictureDraw', 'number', ['string', 'number'], [path, n]);
+      if (!shown) return draw(count);
+      let total = 0;
+      for (let i = 0; i < count; i++) {
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        const ms = draw(1);
+        if (ms < 0) return -1;
+        total += ms;
+      }
+      return total / count;
+    },
+  });
+
+  return {
+    // Lays out, loads the text face and decodes the clips, then starts the program.
+    prepare() {
+      attach();
+      Object.defineProperty(window, 'swishmo', { value: status, enumerable: true });
+      Promise.all([loadFont('/Fonts/HostSans.ttf'), Module.hostAudio.prepare('/Res')]).then(() => {
+        started = true;
+        Module['_HostWebOutputScale'](outputScale);
+        Module['_HostWebBegin'](foreground ? 1 : 0);
+      });
+    },
+    programStarted(ticks) { startTicks = ticks; },
+    // The form's back buffer becomes the page's canvas at its first frame: later frames are drawn
+    // straight onto the page (no copy), and the browser shows each one when the loop's turn ends.
+    present(id) {
+      if (id !== screen) {
+        if (screen) Module.hostSurfaces.unref(screen);
+        Module.hostSurfaces.ref(id);
+        screen = id;
+        Module.hostSurfaces.showOn(id, canvas);
+      }
+      Module.hostSurfaces.get(id);  // strokes lines still waiting
+      framesPresented++;
+    },
+    settleForTiming(always) {
+      if ((measuring || always) && screen) Module.hostSurfaces.settle(screen);
+    },
+    frameDrawn(ms) {
+      if (!framesDrawn) firstFrameAt = performance.now();
+      framesDrawn++;
+      frameTimes.push(ms);
+      if (frameTimes.length > kFrameTimes) frameTimes.shift();
+    },
+    programEnded() {
+      ended = true;
+      if (typeof Module.onProgramEnded === 'function') Module.onProgramEnded();
+    },
+    toggleFullscreen,
+  };
+})();

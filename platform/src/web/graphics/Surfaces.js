@@ -1,0 +1,293 @@
+// PLATFORM: WEB (canvas 2D). The pixel side of Host::Graphics in the browser: a table of canvases
+// (bitmaps, off-screen canvases, the form's back buffer), scaled copies, cached text pictures and
+// the draw calls the C++ side makes. Every surface is stored at device resolution: `scale` device
+// pixels per form pixel, so pictures, text and lines are drawn sharp at the page's output scale.
+// DEPENDS: a DOM (document.createElement('canvas')), the "HostSans" face the loop loads first.
+// LIMITATIONS: main thread only; reading pixels back (tests, screenshots) is slow.
+Module.hostSurfaces = (function () {
+  const table = new Map();
+  let next = 1;
+  const kMaxScaledCopies = 4;
+  const kMaxTextPictures = 32;
+  const textPictures = new Map();  // key -> {canvas, left, top}; oldest first
+
+  function newCanvas(width, height) {
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.max(1, width);
+    canvas.height = Math.max(1, height);
+    return canvas;
+  }
+
+  function add(canvas, width, height, scale, opaqueFill) {
+    const ctx = canvas.getContext('2d');
+    const id = next++;
+    table.set(id, { canvas, ctx, width, height, scale, refs: 1, copies: [], opaqueFill, lines: null, clearTo: null });
+    return id;
+  }
+
+  function css(argb) {
+    const a = (argb >>> 24) & 255, r = (argb >>> 16) & 255, g = (argb >>> 8) & 255, b = argb & 255;
+    return 'rgba(' + r + ',' + g + ',' + b + ',' + (a / 255) + ')';
+  }
+
+  // Drawing into a surface makes its scaled copies stale.
+  function changed(surface) {
+    if (surface.copies.length) surface.copies = [];
+  }
+
+  // Lines of one width and colour drawn one after another (the aiming arc) are stroked as one path:
+  // one stroke costs about as much as many. Any other use of the surface strokes them first.
+  function strokeLines(surface) {
+    const lines = surface.lines;
+    if (!lines) return;
+    surface.lines = null;
+    const ctx = surface.ctx, k = surface.scale;
+    const offset = (lines.width % 2) ? 0.5 : 0;
+    ctx.save();
+    ctx.setTransform(k, 0, 0, k, 0, 0);
+    ctx.lineWidth = lines.width;
+    ctx.lineCap = 'butt';
+    ctx.strokeStyle = css(lines.argb);
+    ctx.beginPath();
+    const p = lines.points;
+    for (let i = 0; i < p.length; i += 4) {
+      ctx.moveTo(p[i] + offset, p[i + 1] + offset);
+      ctx.lineTo(p[i + 2] + offset, p[i + 3] + offset);
+    }
+    ctx.stroke();
+    ctx.restore();
+  }
+
+  function fill(surface, argb) {
+    const ctx = surface.ctx;
+    ctx.save();
+    // An opaque colour covers everything anyway; only a translucent one must replace the pixels.
+    if ((argb >>> 24) !== 255) ctx.globalCompositeOperation = 'copy';
+    ctx.fillStyle = css(argb);
+    ctx.fillRect(0, 0, surface.canvas.width, surface.canvas.height);
+    ctx.restore();
+  }
+
+  // A clear waits for the next drawing: the form clears its back buffer before every frame, and a
+  // frame that starts with an opaque full-size picture makes that clear unnecessary.
+  function use(id) {
+    const s = table.get(id);
+    if (!s) return s;
+    if (s.clearTo !== null) { const argb = s.clearTo; s.clearTo = null; fill(s, argb); }
+    if (s.lines) strokeLines(s);
+    return s;
+  }
+
+  function scaledCopy(surface, width, height) {
+    const copies = surface.copies;
+    for (let i = 0; i < copies.length; i++) {
+      const c = copies[i];
+      if (c.width === width && c.height === height) {
+        if (i) { copies.splice(i, 1); copies.unshift(c); }
+        return c;
+      }
+    }
+    const copy = newCanvas(width, height);
+    const ctx = copy.getContext('2d');
+    ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = 'high';
+    ctx.drawImage(surface.canvas, 0, 0, width, height);
+    copies.unshift(copy);
+    if (copies.length > kMaxScaledCopies) copies.pop();
+    return copy;
+  }
+
+  function fontOf(style, px) {
+    return ((style & 4) ? 'italic ' : '') + ((style & 2) ? 'bold ' : '') + px + 'px HostSans, sans-serif';
+  }
+
+  // Setting a context's font parses CSS: done only when it changes.
+  function setFont(ctx, font) {
+    if (ctx.hostFont !== font) { ctx.font = font; ctx.hostFont = font; ctx.textBaseline = 'alphabetic'; }
+  }
+
+  const probe = newCanvas(1, 1).getContext('2d');
+  const ascents = new Map();
+  function ascentOf(font) {
+    let ascent = ascents.get(font);
+    if (ascent === undefined) {
+      setFont(probe, font);
+      ascent = probe.measureText('H').fontBoundingBoxAscent;
+      ascents.set(font, ascent);
+    }
+    return ascent;
+  }
+
+  // The dark ring (eight shifted copies) and the text over it, glyph origin at (ox, oy).
+  function paintText(ctx, text, ox, oy, radius, argb) {
+    ctx.fillStyle = '#000';
+    for (let dy = -1; dy <= 1; dy++)
+      for (let dx = -1; dx <= 1; dx++)
+        if (dx || dy) ctx.fillText(text, ox + dx * radius, oy + dy * radius);
+    ctx.fillStyle = css(argb);
+    ctx.fillText(text, ox, oy);
+  }
+
+  // A text seen a second time is drawn once onto a picture of its own and composited from then on
+  // (most texts, like the score, stay the same from frame to frame); a text seen once (the running
+  // clock) is painted straight onto the target. left/top: the picture's corner from the glyph origin.
+  const seenOnce = new Map();
+  const kMaxSeen = 64;
+  function textPicture(key, text, font, radius, argb) {
+    let picture = textPictures.get(key);
+    if (picture) {
+      textPictures.delete(key);
+      textPictures.set(key, picture);
+      return picture;
+    }
+    if (!seenOnce.has(key)) {
+      seenOnce.set(key, true);
+      if (seenOnce.size > kMaxSeen) seenOnce.delete(seenOnce.keys().next().value);
+      return null;
+    }
+    seenOnce.delete(key);
+    setFont(probe, font);
+    const m = probe.measureText(text);
+    const margin = radius + 1;
+    const left = Math.ceil(m.actualBoundingBoxLeft), right = Math.ceil(m.actualBoundingBoxRight);
+    const ascent = Math.ceil(m.actualBoundingBoxAscent), descent = Math.ceil(m.actualBoundingBoxDescent);
+    const canvas = newCanvas(left + right + 2 * margin, ascent + descent + 2 * margin);
+    const ctx = canvas.getContext('2d');
+    setFont(ctx, font);
+    const ox = margin + left, oy = margin + ascent;
+    paintText(ctx, text, ox, oy, radius, argb);
+    picture = { canvas, left: -ox, top: -oy };
+    textPictures.set(key, picture);
+    if (textPictures.size > kMaxTextPictures) textPictures.delete(textPictures.keys().next().value);
+    return picture;
+  }
+
+  return {
+    // A new surface of width x height form pixels at `scale`; transparent, or black when opaqueFill.
+    create(width, height, scale, opaqueFill) {
+      const canvas = newCanvas(Math.round(width * scale), Math.round(height * scale));
+      const id = add(canvas, width, height, scale, opaqueFill);
+      if (opaqueFill) fill(table.get(id), 0xFF000000);
+      return id;
+    },
+    // A decoded picture from the preload plugins (a canvas at its file's pixel size), shown at the
+    // logical size; flattened onto black when opaque. 0 when the path holds no decoded picture.
+    adoptDecoded(path, width, height, opaque) {
+      const images = Module['preloadedImages'] || {};
+      const decoded = images[path];
+      if (!decoded || !decoded.width || !decoded.height) return 0;
+      const canvas = newCanvas(decoded.width, decoded.height);
+      const ctx = canvas.getContext('2d');
+      if (opaque) { ctx.fillStyle = '#000'; ctx.fillRect(0, 0, canvas.width, canvas.height); }
+      ctx.drawImage(decoded, 0, 0);
+      return add(canvas, width, height, decoded.width / width, opaque);
+    },
+    decodedSize(path) {
+      const images = Module['preloadedImages'] || {};
+      const decoded = images[path];
+      return decoded ? [decoded.width, decoded.height] : null;
+    },
+    ref(id) { const s = table.get(id); if (s) s.refs++; },
+    unref(id) {
+      const s = table.get(id);
+      if (s && --s.refs === 0) table.delete(id);
+    },
+    get(id) { return use(id); },
+    // Re-makes the backing store at a new scale, keeping the picture (resampled).
+    rescale(id, scale) {
+      const s = use(id);
+      if (!s || s.scale === scale) return;
+      if (s.canvas === s.shownOn) {
+        // The page's own canvas: the page has already sized it; the next frame fills it.
+        s.scale = scale;
+        s.copies = [];
+        return;
+      }
+      const canvas = newCanvas(Math.round(s.width * scale), Math.round(s.height * scale));
+      const ctx = canvas.getContext('2d');
+      if (s.opaqueFill) { ctx.fillStyle = '#000'; ctx.fillRect(0, 0, canvas.width, canvas.height); }
+      ctx.drawImage(s.canvas, 0, 0, canvas.width, canvas.height);
+      s.canvas = canvas; s.ctx = ctx; s.scale = scale; s.copies = [];
+    },
+    drawBitmap(dst, src, x, y, width, height) {
+      const target = table.get(dst), source = table.get(src);
+      if (target && source && target.clearTo !== null && !target.lines && source.opaqueFill &&
+          x <= 0 && y <= 0 && x + width >= target.width && y + height >= target.height) {
+        target.clearTo = null;
+      }
+      const d = use(dst), s = use(src);
+      if (!d || !s) return;
+      const k = d.scale;
+      const dw = Math.round(width * k), dh = Math.round(height * k);
+      if (dw <= 0 || dh <= 0) return;
+      const image = s.canvas.width === dw && s.canvas.height === dh ? s.canvas : scaledCopy(s, dw, dh);
+      d.ctx.drawImage(image, Math.round(x * k), Math.round(y * k));
+      changed(d);
+    },
+    drawText(dst, x, y, text, style, size, argb) {
+      const d = use(dst);
+      if (!d) return false;
+      const k = d.scale;
+      const font = fontOf(style, size * k);
+      const radius = Math.max(1, Math.round((size >= 36 ? 2 : 1) * k));
+      // The point is the text's top-left: the baseline sits one font ascent below it.
+      const ox = Math.round(x * k), oy = Math.round(y * k) + Math.round(ascentOf(font));
+      const picture = textPicture(k + '|' + style + '|' + size + '|' + argb + '|' + text, text, font, radius, argb);
+      if (picture) {
+        d.ctx.drawImage(picture.canvas, ox + picture.left, oy + picture.top);
+      } else {
+        setFont(d.ctx, font);
+        paintText(d.ctx, text, ox, oy, radius, argb);
+      }
+      changed(d);
+      return true;
+    },
+    drawLine(dst, x1, y1, x2, y2, width, argb) {
+      const d = table.get(dst);
+      if (!d) return;
+      if (d.lines && (d.lines.width !== width || d.lines.argb !== argb)) strokeLines(d);
+      if (!d.lines) d.lines = { width, argb, points: [] };
+      d.lines.points.push(x1, y1, x2, y2);
+      changed(d);
+    },
+    clear(dst, argb) {
+      const d = table.get(dst);
+      if (!d) return;
+      d.lines = null;  // covered anyway
+      d.clearTo = argb;
+      changed(d);
+    },
+    // Straight 0xAARRGGBB of form pixel (x, y): the device pixel at its centre.
+    readPixel(id, x, y) {
+      const s = use(id);
+      if (!s || x < 0 || y < 0 || x >= s.width || y >= s.height) return 0;
+      const px = Math.min(s.canvas.width - 1, Math.floor((x + 0.5) * s.canvas.width / s.width));
+      const py = Math.min(s.canvas.height - 1, Math.floor((y + 0.5) * s.canvas.height / s.height));
+      const p = s.ctx.getImageData(px, py, 1, 1).data;
+      return ((p[3] << 24) | (p[0] << 16) | (p[1] << 8) | p[2]) >>> 0;
+    },
+    // From now on the surface draws straight into the page's canvas (no copy per frame). The page
+    // keeps the canvas's size at the surface's size times its scale.
+    showOn(id, canvas) {
+      const s = use(id);
+      if (!s || s.canvas === canvas) return;
+      const ctx = canvas.getContext('2d');
+      ctx.drawImage(s.canvas, 0, 0, canvas.width, canvas.height);
+      s.canvas = canvas; s.ctx = ctx; s.copies = []; s.shownOn = canvas;
+    },
+    // Makes the browser finish drawing into the surface now (canvas 2D draws lazily): reading one
+    // pixel back forces it. Used only when timing.
+    settle(id) {
+      const s = use(id);
+      if (s) s.ctx.getImageData(0, 0, 1, 1);
+    },
+    // Writes the surface as PNG into the module's file system.
+    savePng(id, path) {
+      const s = use(id);
+      if (!s) return false;
+      const url = s.canvas.toDataURL('image/png');
+      const bytes = Uint8Array.from(atob(url.slice(url.indexOf(',') + 1)), (c) => c.charCodeAt(0));
+      try { FS.writeFile(path, bytes); return true; } catch (e) { return false; }
+    },
+  };
+})();

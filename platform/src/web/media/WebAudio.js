@@ -1,0 +1,160 @@
+// PLATFORM: WEB (WebAudio). The sound output of the web backend: one AudioContext, a master gain for
+// the whole-output mute, every clip of the resource folder decoded before the program starts, and one
+// gain node per player. The context is resumed at the first touch or key (browsers' autoplay rule);
+// until it runs, a clip "plays" on the wall clock for its length without being heard.
+// DEPENDS: the page's AudioContext (webkitAudioContext), the module's FS.
+// LIMITATIONS: with no WebAudio at all clips open but end at once; pausing restarts the clip's buffer
+// at the paused offset (no sample-exact resume).
+Module.hostAudio = (function () {
+  const clips = [];        // decoded AudioBuffers; a clip's index is what the C++ side holds
+  const clipByPath = new Map();
+  const players = new Map();
+  let context = null;
+  let master = null;
+  let muted = false;
+  let nextPlayer = 1;
+
+  function now() { return performance.now() / 1000; }
+
+  function makeContext() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    try {
+      context = new Context();
+      master = context.createGain();
+      master.gain.value = muted ? 0 : 1;
+      master.connect(context.destination);
+    } catch (e) {
+      context = null;
+    }
+  }
+
+  function resume() {
+    if (context && context.state !== 'running') context.resume().catch(() => {});
+  }
+
+  function listClipFiles(folder, out) {
+    let names = [];
+    try { names = FS.readdir(folder); } catch (e) { return out; }
+    for (const name of names) {
+      if (name === '.' || name === '..') continue;
+      const path = folder + '/' + name;
+      const mode = FS.stat(path).mode;
+      if (FS.isDir(mode)) listClipFiles(path, out);
+      else if (/\.(wav|mp3|ogg)$/i.test(name)) out.push(path);
+    }
+    return out;
+  }
+
+  function stopSource(p) {
+    if (p.source) {
+      p.source.onended = null;
+      try { p.source.stop(); } catch (e) { /* never started */ }
+      p.source.disconnect();
+      p.source = null;
+    }
+  }
+
+  return {
+    // Decodes every clip under folder; resolves when all are done (a clip that fails stays unknown).
+    prepare(folder) {
+      makeContext();
+      ['pointerdown', 'keydown', 'touchend'].forEach((type) => window.addEventListener(type, resume, true));
+      if (!context) return Promise.resolve();
+      const jobs = listClipFiles(folder, []).map((path) => {
+        const bytes = FS.readFile(path);
+        const copy = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+        return context.decodeAudioData(copy).then((buffer) => {
+          if (buffer.length > 0) { clipByPath.set(path, clips.length); clips.push(buffer); }
+        }, () => {});
+      });
+      return Promise.all(jobs);
+    },
+    // The clip index of a decoded file, -1 when it was not decoded (or there is no WebAudio).
+    clipOf(path) {
+      if (clipByPath.has(path)) return clipByPath.get(path);
+      return -1;
+    },
+    hasOutput() { return !!context; },
+    newPlayer(volume) {
+      const id = nextPlayer++;
+      const p = { gain: null, source: null, clip: -1, volume, startedAt: 0, offset: 0, endsAt: 0, ended: false, loop: false, plays: 0 };
+      if (context) {
+        p.gain = context.createGain();
+        p.gain.gain.value = volume / 100;
+        p.gain.connect(master);
+      }
+      players.set(id, p);
+      return id;
+    },
+    freePlayer(id) {
+      const p = players.get(id);
+      if (!p) return;
+      stopSource(p);
+      if (p.gain) p.gain.disconnect();
+      players.delete(id);
+    },
+    // Starts the player's clip at offset seconds.
+    play(id, clip, offset, loop) {
+      const p = players.get(id);
+      if (!p) return;
+      stopSource(p);
+      p.clip = clip; p.loop = loop; p.ended = false; p.offset = offset; p.plays++;
+      const buffer = clips[clip];
+      const length = buffer ? buffer.duration : 0;
+      p.startedAt = now();
+      p.endsAt = loop ? Infinity : p.startedAt + Math.max(0, length - offset);
+      if (context && buffer && context.state === 'running') {
+        const source = context.createBufferSource();
+        source.buffer = buffer;
+        source.loop = loop;
+        source.connect(p.gain);
+        source.onended = () => { if (p.source === source) { p.ended = true; p.source = null; } };
+        source.start(0, Math.min(offset, length));
+        p.source = source;
+      }
+    },
+    stop(id) { const p = players.get(id); if (p) { stopSource(p); p.ended = false; } },
+    // Stops the sound and returns the offset to resume from.
+    pause(id) {
+      const p = players.get(id);
+      if (!p) return 0;
+      stopSource(p);
+      const buffer = clips[p.clip];
+      const length = buffer ? buffer.duration : 0;
+      let offset = p.offset + (now() - p.startedAt);
+      if (p.loop && length > 0) offset %= length;
+      return Math.min(offset, length);
+    },
+    // True once a started clip has played to its end.
+    hasEnded(id) {
+      const p = players.get(id);
+      if (!p) return true;
+      if (p.ended) return true;
+      if (p.source) return false;
+      return now() >= p.endsAt;
+    },
+    setVolume(id, volume) {
+      const p = players.get(id);
+      if (!p) return;
+      p.volume = volume;
+      if (p.gain) p.gain.gain.value = volume / 100;
+    },
+    setMuted(on) {
+      muted = on;
+      if (master) master.gain.value = on ? 0 : 1;
+    },
+    isMuted() { return muted; },
+    // What the page's status hook shows: the output's state and every player's gain.
+    status() {
+      return {
+        context: context ? context.state : 'none',
+        muted,
+        masterGain: master ? master.gain.value : (muted ? 0 : 1),
+        players: Array.from(players.values()).map((p) => ({
+          volume: p.volume, gain: p.gain ? p.gain.gain.value : p.volume / 100, sounding: !!p.source, plays: p.plays,
+        })),
+      };
+    },
+  };
+})();

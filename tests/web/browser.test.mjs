@@ -1,0 +1,416 @@
+// The web build in a real browser: Debian's chromium, headless, against the built site on 127.0.0.1.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {
+  click, launch, mouseDrag, pagePoint, pixel, regionDigest, root, serve, shotPath, waitForFrames, watchErrors,
+} from './harness.mjs';
+
+const kDesktop = { viewport: { width: 1280, height: 800 } };
+const kPhone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+// The replay recording's first throw is a basket from start spot 18 of 19, (530, 380). The web
+// build's C library (emscripten's musl) draws rand() from a 64-bit LCG, not glibc's generator, so
+// the seed that puts the ball there is another one: the first that gives rand() % 19 == 18.
+const kSeededSpot = [530, 380];
+const kSeedForBasketSpot = (() => {
+  for (let seed = 1n; ; seed++) {
+    const state = (6364136223846793005n * (seed - 1n) + 1n) & ((1n << 64n) - 1n);
+    if (Number(state >> 33n) % 19 === 18) return Number(seed);
+  }
+})();
+const kBasketThrowEnd = [330, 230];
+// Regions of the field: the round clock, and a stretch of wall that no ball spot or text covers.
+const kClock = [520, 10, 120, 60];
+const kWall = [300, 95, 180, 20];
+const kScore = [660, 10, 140, 60];
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+async function open(options = kDesktop, query = '') {
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  const errors = watchErrors(page);
+  await page.goto(server.url + query);
+  await waitForFrames(page);
+  return { context, page, errors };
+}
+
+// Settings and back: a fresh round, whose spot follows from the seed.
+async function freshRound(page) {
+  await click(page, 50, 25);
+  await waitForFrames(page);
+  await click(page, 90, 450);
+  await waitForFrames(page);
+}
+
+// True when the region's pixels change within the time given.
+async function changesWithin(page, region, ms) {
+  const before = await regionDigest(page, ...region);
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    await page.waitForTimeout(100);
+    if (await regionDigest(page, ...region) !== before) return true;
+  }
+  return false;
+}
+
+// Chromium's own touch input (CDP), which the page sees as pointer events of type "touch".
+async function touchDrag(page, from, to, steps = 5) {
+  const cdp = await page.context().newCDPSession(page);
+  const [x0, y0] = await pagePoint(page, ...from);
+  const [x1, y1] = await pagePoint(page, ...to);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: x0, y: y0 }] });
+  for (let i = 1; i <= steps; i++) {
+    const x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// How many ball-orange pixels a 24x24 box around a form point holds.
+function orangeAround(page, x, y) {
+  return page.evaluate(([x, y]) => {
+    const c = document.getElementById('screen');
+    const k = c.width / 800;
+    const d = c.getContext('2d').getImageData(Math.round((x - 12) * k), Math.round((y - 12) * k),
+      Math.round(24 * k), Math.round(24 * k)).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] > 170 && d[i + 1] > 60 && d[i + 1] < 150 && d[i + 2] < 90) n++;
+    return n;
+  }, [x, y]);
+}
+
+function storeRows(dbBytes) {
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'swishmo-web-'));
+  const file = path.join(dir, 'Swishmo.Db');
+  writeFileSync(file, Buffer.from(dbBytes));
+  const out = execFileSync('sqlite3', [file, 'SELECT type, value FROM Score ORDER BY keyId'], { encoding: 'utf8' });
+  return out.trim().split('\n').filter(Boolean).map((line) => line.split('|').map(Number));
+}
+
+const readStore = (page) => page.evaluate(() => Array.from(Module.FS.readFile('/persistent/Swishmo.Db')));
+
+describe('the page', () => {
+  test('loads with no console error and draws the field at the device pixel ratio', async () => {
+    for (const [name, options] of [['desktop-1280x800.png', kDesktop], ['phone-844x390@3.png', kPhone]]) {
+      const { context, page, errors } = await open(options);
+      const box = await page.evaluate(() => {
+        const c = document.getElementById('screen');
+        const r = c.getBoundingClientRect();
+        return { w: r.width, h: r.height, backing: c.width, scale: window.swishmo.outputScale };
+      });
+      assert.ok(Math.abs(box.w / box.h - 800 / 480) < 0.01, `aspect kept (${box.w}x${box.h})`);
+      assert.equal(box.backing, Math.round(box.w * (options.deviceScaleFactor || 1)), 'backing store at the pixel ratio');
+      assert.equal(box.scale, box.backing / 800);
+      assert.ok(await page.evaluate(() => [...document.fonts].some((f) => f.family === 'HostSans' && f.status === 'loaded')),
+        'the text face from the font file is loaded');
+      const [r, g, b] = await pixel(page, 400, 200);
+      assert.ok(r + g + b > 60, 'the wall is drawn, not a black canvas');
+      await page.screenshot({ path: shotPath(name) });
+      assert.deepEqual(errors, []);
+      await context.close();
+    }
+  });
+
+  // A stand-in for a 2x picture (left half red, right half blue), put among the decoded pictures
+  // before the program starts. Density 2 is picked from output scale 1.01 up, and also where a 3x
+  // picture would fit but there is none; the picture keeps its 1x size (the halves split at x = 400).
+  test('pictures come at the density that fits the output scale, at their logical size', async () => {
+    const cases = [
+      [{ viewport: { width: 800, height: 520 }, deviceScaleFactor: 1 }, 1],
+      [kDesktop, 2],
+      [kPhone, 2],
+    ];
+    for (const [options, density] of cases) {
+      const context = await browser.newContext(options);
+      await context.addInitScript(() => {
+        let module;
+        Object.defineProperty(window, 'Module', {
+          configurable: true,
+          get: () => module,
+          set: (m) => {
+            module = m;
+            const monitor = m.monitorRunDependencies;
+            m.monitorRunDependencies = (left) => {
+              if (!left && m.preloadedImages && !m.preloadedImages['/Res/2x/background1.png']) {
+                const c = document.createElement('canvas');
+                c.width = 1600;
+                c.height = 960;
+                const ctx = c.getContext('2d');
+                ctx.fillStyle = '#f00';
+                ctx.fillRect(0, 0, 800, 960);
+                ctx.fillStyle = '#00f';
+                ctx.fillRect(800, 0, 800, 960);
+                m.preloadedImages['/Res/2x/background1.png'] = c;
+              }
+              if (monitor) monitor(left);
+            };
+          },
+        });
+      });
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await waitForFrames(page);
+      const scale = await page.evaluate(() => window.swishmo.outputScale);
+      const left = await pixel(page, 250, 120), right = await pixel(page, 650, 120);
+      if (density === 1) {
+        assert.ok(scale <= 1.01, `scale ${scale}`);
+        assert.notDeepEqual(left.slice(0, 3), [255, 0, 0], 'the 1x picture at scale 1');
+      } else {
+        assert.ok(scale > 1.01, `scale ${scale}`);
+        assert.deepEqual([left.slice(0, 3), right.slice(0, 3)], [[255, 0, 0], [0, 0, 255]], `scale ${scale}`);
+      }
+      await context.close();
+    }
+  });
+
+  test('a browser without WebAssembly gets a plain message', async () => {
+    const context = await browser.newContext(kDesktop);
+    await context.addInitScript(() => { delete window.WebAssembly; });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.waitForFunction(() => /no WebAssembly/.test(document.getElementById('status').textContent));
+    await context.close();
+  });
+});
+
+describe('input', () => {
+  for (const [kind, options, drag] of [['mouse', kDesktop, mouseDrag], ['touch', kPhone, touchDrag]]) {
+    test(`a ${kind} drag throws a ball: the clock starts and the picture changes`, async () => {
+      const { context, page, errors } = await open(options, `?seed=${kSeedForBasketSpot}`);
+      await freshRound(page);
+      assert.equal(await changesWithin(page, kClock, 700), false, 'the clock waits for the first throw');
+      const field = await regionDigest(page, 0, 100, 800, 330);
+      await drag(page, kSeededSpot, kBasketThrowEnd);
+      assert.ok(await changesWithin(page, kClock, 2000), 'the clock runs after the throw');
+      assert.notEqual(await regionDigest(page, 0, 100, 800, 330), field);
+      if (kind === 'touch') await page.screenshot({ path: shotPath('phone-in-flight.png') });
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+
+  test('a volume key steps every player\'s gain and M mutes the whole output', async () => {
+    const { context, page } = await open();
+    const gains = () => page.evaluate(() => window.swishmo.audio.players.map((p) => p.gain));
+    const master = () => page.evaluate(() => window.swishmo.audio.masterGain);
+    const start = await gains();
+    assert.equal(start.length, 6);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('PageDown');
+    const lower = await gains();
+    lower.forEach((g, i) => assert.ok(g < start[i], `player ${i} is quieter`));
+    await page.keyboard.press('+');
+    (await gains()).forEach((g, i) => assert.ok(g > lower[i], `player ${i} is louder again`));
+    assert.equal(await master(), 1);
+    await page.keyboard.press('m');
+    assert.equal(await master(), 0);
+    assert.ok((await gains()).every((g) => g > 0), 'mute leaves the players\' own volumes');
+    await page.keyboard.press('M');
+    assert.equal(await master(), 1);
+    await context.close();
+  });
+
+  // A second finger lands, moves away and lifts while the first one aims: only the first one throws,
+  // so the throw is the basket it aims (the score changes) and not a throw towards the second finger.
+  test('only the first pointer counts until it lifts', async () => {
+    const { context, page } = await open(kPhone, `?seed=${kSeedForBasketSpot}`);
+    await freshRound(page);
+    const cdp = await context.newCDPSession(page);
+    const [ax, ay] = await pagePoint(page, ...kSeededSpot);
+    const [tx, ty] = await pagePoint(page, ...kBasketThrowEnd);
+    const [bx, by] = await pagePoint(page, 700, 420);
+    const [cx, cy] = await pagePoint(page, 780, 470);
+    const send = (type, touchPoints) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+    const score = await regionDigest(page, ...kScore);
+    await send('touchStart', [{ x: ax, y: ay, id: 1 }]);
+    await send('touchStart', [{ x: ax, y: ay, id: 1 }, { x: bx, y: by, id: 2 }]);
+    await send('touchMove', [{ x: tx, y: ty, id: 1 }, { x: cx, y: cy, id: 2 }]);
+    await send('touchEnd', [{ x: tx, y: ty, id: 1 }]);
+    await send('touchEnd', []);
+    assert.ok(await changesWithin(page, kScore, 3000), 'the first finger\'s throw scores');
+    assert.notEqual(await regionDigest(page, ...kScore), score);
+    await context.close();
+  });
+
+  // Silent mode comes from the address: the game then turns its players down to nothing.
+  for (const [query, audible] of [['', true], ['&silent=1', false]]) {
+    test(`a basket throw's sound effects are ${audible ? 'heard' : 'silent'} with '${query || 'no silent mode'}'`, async () => {
+      const { context, page } = await open(kDesktop, `?seed=${kSeedForBasketSpot}${query}`);
+      await freshRound(page);
+      await mouseDrag(page, kSeededSpot, kBasketThrowEnd);
+      await page.waitForTimeout(2500);
+      const players = await page.evaluate(() => window.swishmo.audio.players);
+      const started = players.filter((p) => p.plays > 0);
+      assert.ok(started.length > 0, 'the throw starts clips');
+      assert.equal(started.every((p) => p.gain > 0), audible, JSON.stringify(started));
+      await context.close();
+    });
+  }
+
+  // Headless chromium never hides a page by itself, so the page is told the way a browser tells it
+  // when the tab goes to the background: document.hidden and a visibilitychange event.
+  test('a hidden page draws no frames, and draws again when shown', async () => {
+    const { context, page } = await open();
+    const setHidden = (hidden) => page.evaluate((hidden) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    assert.equal(await page.evaluate(() => window.swishmo.foreground), false);
+    const drawn = await page.evaluate(() => window.swishmo.framesDrawn);
+    await page.waitForTimeout(1500);
+    assert.equal(await page.evaluate(() => window.swishmo.framesDrawn), drawn);
+    await setHidden(false);
+    await waitForFrames(page);
+    await context.close();
+  });
+});
+
+describe('full screen', () => {
+  test('the page\'s button and F11 switch full screen, which hides the note under the picture', async () => {
+    const { context, page } = await open();
+    const state = () => page.evaluate(() => ({
+      full: !!document.fullscreenElement,
+      bar: getComputedStyle(document.getElementById('bar')).display,
+    }));
+    assert.deepEqual(await state(), { full: false, bar: 'flex' });
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => !!document.fullscreenElement);
+    assert.deepEqual(await state(), { full: true, bar: 'none' });
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => !document.fullscreenElement);
+    assert.deepEqual(await state(), { full: false, bar: 'flex' });
+    await context.close();
+  });
+});
+
+describe('the store', () => {
+  test('a chosen background is still there after a reload and in a new tab', async () => {
+    const { context, page } = await open();
+    const before = await regionDigest(page, ...kWall);
+    await click(page, 50, 25);
+    await waitForFrames(page);
+    await page.screenshot({ path: shotPath('settings.png') });
+    await click(page, 595, 215);  // the second background's mark
+    await waitForFrames(page);
+    await click(page, 90, 450);
+    await waitForFrames(page);
+    const chosen = await regionDigest(page, ...kWall);
+    assert.notEqual(chosen, before, 'another background shows');
+    await page.waitForFunction(() => !window.swishmo.storage.pending);
+    await page.reload();
+    await waitForFrames(page);
+    assert.equal(await regionDigest(page, ...kWall), chosen);
+    assert.deepEqual(storeRows(await readStore(page)).find(([type]) => type === 2), [2, 1]);
+    // The tab closed and the site opened again in a new one.
+    await page.close();
+    const again = await context.newPage();
+    await again.goto(server.url);
+    await waitForFrames(again);
+    assert.equal(await regionDigest(again, ...kWall), chosen);
+    await context.close();
+  });
+
+  test('the best score of a round played to its end survives a reload, as the desktop scores it', async () => {
+    const context = await browser.newContext(kDesktop);
+    const page = await context.newPage();
+    await page.clock.install();
+    await page.goto(server.url + `?seed=${kSeedForBasketSpot}`);
+    await page.waitForFunction(() => window.swishmo && window.swishmo.framesDrawn > 0);
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 10));
+    const t0 = await page.evaluate(() => window.swishmo.startTicks);
+    const now = () => page.evaluate(() => performance.now());
+    const at = async (ms) => { const left = t0 + ms - await now(); if (left > 0) await page.clock.runFor(left); };
+    // The replay recording's round (tests/app/replay/round.script), at its exact times.
+    const script = readFileSync(path.join(root, 'tests/app/replay/round.script'), 'utf8')
+      .split('\n').map((l) => l.replace(/#.*/, '').trim().split(/\s+/)).filter((w) => w.length >= 2);
+    for (const [ms, what, x, y] of script) {
+      await at(Number(ms));
+      if (Number(ms) === 500) {
+        assert.ok(await orangeAround(page, ...kSeededSpot) > 100, `the ball waits at ${kSeededSpot} (seed ${kSeedForBasketSpot})`);
+      }
+      if (what === 'press') { const [px, py] = await pagePoint(page, +x, +y); await page.mouse.move(px, py); await page.mouse.down(); }
+      if (what === 'move') { const [px, py] = await pagePoint(page, +x, +y); await page.mouse.move(px, py); }
+      if (what === 'release') { const [px, py] = await pagePoint(page, +x, +y); await page.mouse.move(px, py); await page.mouse.up(); }
+    }
+    await page.screenshot({ path: shotPath('results.png') });
+    const expected = Number(/^score (\d+)$/m.exec(readFileSync(path.join(root, 'tests/app/replay/round.expected'), 'utf8'))[1]);
+    await page.waitForFunction(() => !window.swishmo.storage.pending && window.swishmo.storage.writes > 0);
+    await page.reload();
+    await page.waitForFunction(() => window.swishmo && window.swishmo.started);
+    const best = storeRows(await readStore(page)).find(([type]) => type === 1);
+    assert.deepEqual(best, [1, expected]);
+    await context.close();
+  });
+
+  test('storage the browser refuses: the game plays, keeps nothing and says so once', async () => {
+    const context = await browser.newContext(kDesktop);
+    await context.addInitScript(() => { Object.defineProperty(window, 'indexedDB', { get() { return undefined; } }); });
+    const page = await context.newPage();
+    const errors = watchErrors(page);
+    await page.goto(server.url);
+    await waitForFrames(page);
+    const notice = page.locator('#notice');
+    assert.match(await notice.textContent(), /does not let the game keep anything/);
+    assert.equal(await page.evaluate(() => window.swishmo.storage.refused), true);
+    await click(page, 50, 25);
+    await waitForFrames(page);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a damaged stored file is refused and kept', async () => {
+    const { context, page } = await open();
+    const garbage = Array.from({ length: 4096 }, (_, i) => (i * 37 + 11) & 255);
+    await page.evaluate((bytes) => new Promise((done) => {
+      Module.FS.writeFile('/persistent/Swishmo.Db', new Uint8Array(bytes));
+      Module.FS.syncfs(false, done);
+    }), garbage);
+    await page.reload();
+    await waitForFrames(page);
+    await click(page, 50, 25);
+    await waitForFrames(page);
+    assert.deepEqual(await readStore(page), garbage);
+    await context.close();
+  });
+});
+
+describe('offline', () => {
+  test('with the server stopped, a reload still plays from the service worker', async () => {
+    const { context, page } = await open();
+    await page.waitForFunction(async () => {
+      await navigator.serviceWorker.ready;
+      return !!navigator.serviceWorker.controller;
+    });
+    await page.waitForFunction(async () => {
+      const names = await caches.keys();
+      if (!names.length) return false;
+      const cache = await caches.open(names[0]);
+      return !!(await cache.match('swishmo.data'));
+    });
+    await server.stop();
+    try {
+      await page.reload();
+      await waitForFrames(page, 5);
+    } finally {
+      server = await serve();
+    }
+    await context.close();
+  });
+});
