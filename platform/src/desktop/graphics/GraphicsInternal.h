@@ -50,6 +50,10 @@ struct BitmapData {
     int density = 1;
     int wantedDensity = 1;
     std::function<cairo_surface_t*(int density)> decodeDensity;
+    // A canvas drawing into this bitmap with lines not yet stroked (they are stroked together).
+    CanvasData* linesPending = nullptr;
+    /// Strokes any lines a canvas has pending on these pixels; call before reading or replacing them.
+    void FinishDrawing();
     // -1: not yet known; 0: has some alpha < 255; 1: fully opaque.
     int opacity = -1;
     // For RGB565 pictures: the same pixels as opaque ARGB32, made on first natural-size draw.
@@ -58,6 +62,9 @@ struct BitmapData {
     std::vector<ScaledCopy> scaledCopies;
     static constexpr size_t kMaxScaledCopies = 4;
 };
+
+/// Strokes the lines a canvas has collected and not yet drawn (see Canvas::DrawLine).
+void StrokePendingLines(CanvasData& canvas);
 
 /// The BitmapData whose surface this is, or null (not a Bitmap's surface, or that Bitmap is gone).
 BitmapData* OwnerOf(cairo_surface_t* surface);
