@@ -87,7 +87,9 @@ cairo_surface_t* NewScaledSurface(int width, int height, double scale);
 /// Moves the back buffer's pixels, picture and all, into memory the caller provides (its device size at
 /// its scale, 32 bits a pixel, stride bytes a row: the window's framebuffer, so that the frame is drawn
 /// where it is shown), or back into memory of its own when data is null. The caller keeps data alive
-/// until it moves them out again. E_OUT_OF_MEMORY leaves it as it was.
+/// until it moves them out again. A canvas made on the back buffer before a move keeps drawing into the
+/// old pixels: make canvases per frame (as the form does) and move between frames. E_OUT_OF_MEMORY
+/// leaves it as it was.
 result MoveBackBuffer(Bitmap& screen, unsigned char* data, int stride);
 
 /// Makes the form's back buffer draw at scale: new pixels for its logical size at that scale, the old
