@@ -81,6 +81,26 @@ TEST(PendingLines, ReadingThroughTheCanvasOrSavingSeesThem) {
     std::remove(path.c_str());
 }
 
+// A line that starts where the last one ended bends round the corner: no notch at the outer side (which
+// two butt-ended lines leave, and which shows at higher output scales).
+TEST(PendingLines, ConnectedLinesJoinRound) {
+    Bitmap bitmap;
+    ASSERT_EQ(bitmap.Construct(30, 30, BITMAP_PIXEL_FORMAT_ARGB8888), E_SUCCESS);
+    std::unique_ptr<Canvas> canvas(detail::NewCanvasOnBitmap(bitmap));
+    canvas->Clear(Color::COLOR_BLACK);
+    canvas->SetLineWidth(4);
+    canvas->DrawLine(Point(5, 5), Point(15, 5));
+    canvas->DrawLine(Point(15, 5), Point(15, 15));
+    canvas->DrawLine(Point(5, 25), Point(20, 25));  // apart: no join with the corner
+    canvas.reset();
+    EXPECT_GT(pixels::G(bitmap.GetPixel(16, 4)), 128);  // outer corner, 1.6 px from the bend
+    EXPECT_TRUE(Near(bitmap.GetPixel(16, 1), kBlack, 0));
+    EXPECT_TRUE(Near(bitmap.GetPixel(10, 5), kWhite, 0));
+    EXPECT_TRUE(Near(bitmap.GetPixel(15, 10), kWhite, 0));
+    EXPECT_TRUE(Near(bitmap.GetPixel(12, 25), kWhite, 0));
+    EXPECT_TRUE(Near(bitmap.GetPixel(21, 25), kBlack, 0));  // butt end
+}
+
 TEST(PendingLines, TwoCanvasesOnOnePictureKeepTheirOrder) {
     Target t;  // white lines pending
     std::unique_ptr<Canvas> second(detail::NewCanvasOnBitmap(t.bitmap));

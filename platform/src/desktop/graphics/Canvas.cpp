@@ -66,6 +66,7 @@ struct CanvasData {
     bool linesPending = false;
     Color linesColor;
     int linesWidth = 1;
+    Point linesEnd;  // where the last pending line ended
 };
 
 void StrokePendingLines(CanvasData& canvas) {
@@ -79,6 +80,7 @@ void StrokePendingLines(CanvasData& canvas) {
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_line_width(cr, canvas.linesWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     const Color& c = canvas.linesColor;
     cairo_set_source_rgba(cr, c.GetRed() / 255.0, c.GetGreen() / 255.0, c.GetBlue() / 255.0, c.GetAlpha() / 255.0);
     cairo_stroke(cr);
@@ -555,11 +557,14 @@ result Canvas::DrawLine(const Point& from, const Point& to) {
         if (detail::BitmapData* owner = detail::OwnerOf(c.surface)) owner->linesPending = &c;
     }
     // An odd width centred on a pixel row covers whole pixels only when the path runs through pixel
-    // centres; an even width when it runs along pixel edges. Each line is a path of its own (butt
-    // ends, no joins), stroked with the others at the next operation.
+    // centres; an even width when it runs along pixel edges. A line that starts where the last one
+    // ended continues its path, so that a polyline (the aim preview) bends with round joins instead of
+    // notches between butt ends, which show at higher output scales.
     double offset = (c.lineWidth % 2) ? 0.5 : 0.0;
-    cairo_move_to(c.cr, from.x + offset, from.y + offset);
+    bool continues = cairo_has_current_point(c.cr) && c.linesEnd.x == from.x && c.linesEnd.y == from.y;
+    if (!continues) cairo_move_to(c.cr, from.x + offset, from.y + offset);
     cairo_line_to(c.cr, to.x + offset, to.y + offset);
+    c.linesEnd = to;
     return E_SUCCESS;
 }
 
