@@ -93,7 +93,10 @@ protected:
     std::string launcher, home, runDir;
 };
 
-TEST_F(RenderScaleTest, RefusesScalesOutsideOneToFour) {
+TEST_F(RenderScaleTest, IsInTheHelpAndRefusesScalesOutsideOneToFour) {
+    std::string help;
+    ASSERT_EQ(Shell("'" + launcher + "' --help", &help), 0);
+    EXPECT_NE(help.find("--render-scale N"), std::string::npos) << help;
     for (const char* bad : {"0", "5", "2.5", "two", ""}) {
         std::string output;
         int status = Shell("'" + launcher + "' --headless --render-scale '" + bad + "'", &output);

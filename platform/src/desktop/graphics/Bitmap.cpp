@@ -72,7 +72,12 @@ BitmapData::BitmapData(cairo_surface_t* adopted) : surface(adopted) {
     height = LogicalSide(cairo_image_surface_get_height(surface), scale);
 }
 
+void BitmapData::FinishDrawing() {
+    if (linesPending) StrokePendingLines(*linesPending);
+}
+
 void BitmapData::ReplaceSurface(cairo_surface_t* replacement) {
+    FinishDrawing();
     Invalidate();
     cairo_surface_set_user_data(surface, &kOwnerKey, nullptr, nullptr);
     cairo_surface_destroy(surface);
@@ -104,6 +109,7 @@ result FitBackBuffer(Bitmap& screen, double scale) {
     if (!data) return E_INVALID_STATE;
     if (!(scale > 0)) return E_INVALID_ARG;
     if (ScaleOf(data->surface) == scale) return E_SUCCESS;
+    data->FinishDrawing();
     cairo_surface_t* fitted = NewScaledSurface(data->width, data->height, scale);
     if (!fitted) return E_OUT_OF_MEMORY;
     // Both sides in logical units: cairo maps each side's device scale.
@@ -121,6 +127,7 @@ result FitBackBuffer(Bitmap& screen, double scale) {
 result MoveBackBuffer(Bitmap& screen, unsigned char* data, int stride) {
     BitmapData* bitmap = screen.GetData();
     if (!bitmap || cairo_image_surface_get_format(bitmap->surface) != CAIRO_FORMAT_ARGB32) return E_INVALID_STATE;
+    bitmap->FinishDrawing();
     cairo_surface_t* old = bitmap->surface;
     int width = cairo_image_surface_get_width(old), height = cairo_image_surface_get_height(old);
     cairo_surface_t* moved = data ? cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride)
@@ -179,7 +186,9 @@ BitmapData* OwnerOf(cairo_surface_t* surface) {
 
 cairo_surface_t* SurfaceOf(const Bitmap& bitmap) {
     BitmapData* data = bitmap.GetData();
-    return data ? data->surface : nullptr;
+    if (!data) return nullptr;
+    data->FinishDrawing();
+    return data->surface;
 }
 
 result AdoptSurface(Bitmap& bitmap, cairo_surface_t* surface) {
@@ -197,7 +206,10 @@ result AdoptSurface(Bitmap& bitmap, cairo_surface_t* surface) {
 }
 
 void MarkBitmapChanged(Bitmap& bitmap) {
-    if (BitmapData* data = bitmap.GetData()) data->Invalidate();
+    if (BitmapData* data = bitmap.GetData()) {
+        data->FinishDrawing();
+        data->Invalidate();
+    }
 }
 
 uint32_t ReadPixel(cairo_surface_t* surface, int x, int y) {
@@ -259,10 +271,15 @@ BitmapPixelFormat Bitmap::GetPixelFormat() const {
                                                                                    : BITMAP_PIXEL_FORMAT_ARGB8888;
 }
 
-uint32_t Bitmap::GetPixel(int x, int y) const { return data_ ? detail::ReadPixel(data_->surface, x, y) : 0; }
+uint32_t Bitmap::GetPixel(int x, int y) const {
+    if (!data_) return 0;
+    data_->FinishDrawing();
+    return detail::ReadPixel(data_->surface, x, y);
+}
 
 result Bitmap::SaveAsPng(const std::string& filePath) const {
     if (!data_) return E_INVALID_STATE;
+    data_->FinishDrawing();
     return cairo_surface_write_to_png(data_->surface, filePath.c_str()) == CAIRO_STATUS_SUCCESS ? E_SUCCESS : E_IO;
 }
 

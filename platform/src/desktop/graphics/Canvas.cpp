@@ -38,6 +38,7 @@ struct CanvasData {
         }
     }
     ~CanvasData() {
+        StrokePendingLines(*this);
         if (font) cairo_scaled_font_destroy(font);
         cairo_destroy(pixelCr);
         cairo_surface_destroy(pixels);
@@ -60,7 +61,31 @@ struct CanvasData {
     double fontAscent = 0.0;
     Color foreground = Color::COLOR_WHITE;
     int lineWidth = 1;
+    // Lines drawn in a row in the same colour and width go into one path, stroked at once before
+    // anything else touches the pixels: a stroke costs about as much as a short line's rasterising.
+    bool linesPending = false;
+    Color linesColor;
+    int linesWidth = 1;
+    Point linesEnd;  // where the last pending line ended
 };
+
+void StrokePendingLines(CanvasData& canvas) {
+    if (!canvas.linesPending) return;
+    canvas.linesPending = false;
+    if (BitmapData* owner = OwnerOf(canvas.surface)) {
+        if (owner->linesPending == &canvas) owner->linesPending = nullptr;
+    }
+    cairo_t* cr = canvas.cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_line_width(cr, canvas.linesWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    const Color& c = canvas.linesColor;
+    cairo_set_source_rgba(cr, c.GetRed() / 255.0, c.GetGreen() / 255.0, c.GetBlue() / 255.0, c.GetAlpha() / 255.0);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
 
 namespace {
 
@@ -88,9 +113,14 @@ void SetSourceColor(cairo_t* cr, const Color& c) {
     cairo_set_source_rgba(cr, c.GetRed() / 255.0, c.GetGreen() / 255.0, c.GetBlue() / 255.0, c.GetAlpha() / 255.0);
 }
 
-// Whatever the target bitmap remembered about its pixels is stale once we draw into it.
+// Whatever the target bitmap remembered about its pixels is stale once we draw into it; lines
+// still pending go down first, so that what follows lands on them.
 void NoteTargetChanged(CanvasData& canvas) {
-    if (BitmapData* owner = OwnerOf(canvas.surface)) owner->Invalidate();
+    StrokePendingLines(canvas);
+    if (BitmapData* owner = OwnerOf(canvas.surface)) {
+        owner->FinishDrawing();  // another canvas's lines on the same pixels
+        owner->Invalidate();
+    }
 }
 
 // Opaque pixels can be copied byte for byte when both sides store them the same way (an opaque ARGB32
@@ -440,7 +470,9 @@ Canvas* NewCanvasOnBitmap(Bitmap& target) {
 
 cairo_surface_t* SurfaceOf(const Canvas& canvas) {
     CanvasData* data = canvas.GetData();
-    return data ? data->surface : nullptr;
+    if (!data) return nullptr;
+    StrokePendingLines(*data);
+    return data->surface;
 }
 
 }  // namespace detail
@@ -515,20 +547,24 @@ result Canvas::DrawText(const Point& point, const String& text) {
 
 result Canvas::DrawLine(const Point& from, const Point& to) {
     if (!data_) return E_INVALID_STATE;
-    detail::NoteTargetChanged(*data_);
-    cairo_t* cr = data_->cr;
+    detail::CanvasData& c = *data_;
+    if (c.linesPending && (c.linesColor != c.foreground || c.linesWidth != c.lineWidth)) detail::StrokePendingLines(c);
+    if (!c.linesPending) {
+        detail::NoteTargetChanged(c);
+        c.linesPending = true;
+        c.linesColor = c.foreground;
+        c.linesWidth = c.lineWidth;
+        if (detail::BitmapData* owner = detail::OwnerOf(c.surface)) owner->linesPending = &c;
+    }
     // An odd width centred on a pixel row covers whole pixels only when the path runs through pixel
-    // centres; an even width when it runs along pixel edges.
-    double offset = (data_->lineWidth % 2) ? 0.5 : 0.0;
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_set_line_width(cr, data_->lineWidth);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    detail::SetSourceColor(cr, data_->foreground);
-    cairo_move_to(cr, from.x + offset, from.y + offset);
-    cairo_line_to(cr, to.x + offset, to.y + offset);
-    cairo_stroke(cr);
-    cairo_restore(cr);
+    // centres; an even width when it runs along pixel edges. A line that starts where the last one
+    // ended continues its path, so that a polyline (the aim preview) bends with round joins instead of
+    // notches between butt ends, which show at higher output scales.
+    double offset = (c.lineWidth % 2) ? 0.5 : 0.0;
+    bool continues = cairo_has_current_point(c.cr) && c.linesEnd.x == from.x && c.linesEnd.y == from.y;
+    if (!continues) cairo_move_to(c.cr, from.x + offset, from.y + offset);
+    cairo_line_to(c.cr, to.x + offset, to.y + offset);
+    c.linesEnd = to;
     return E_SUCCESS;
 }
 
@@ -580,10 +616,15 @@ int Canvas::GetHeight() const {
     return data_ ? static_cast<int>(std::lround(detail::HeightOf(data_->surface) / data_->scale)) : 0;
 }
 
-uint32_t Canvas::GetPixel(int x, int y) const { return data_ ? detail::ReadPixel(data_->surface, x, y) : 0; }
+uint32_t Canvas::GetPixel(int x, int y) const {
+    if (!data_) return 0;
+    detail::StrokePendingLines(*data_);
+    return detail::ReadPixel(data_->surface, x, y);
+}
 
 result Canvas::SaveAsPng(const std::string& filePath) const {
     if (!data_) return E_INVALID_STATE;
+    detail::StrokePendingLines(*data_);
     cairo_surface_flush(data_->surface);
     return cairo_surface_write_to_png(data_->surface, filePath.c_str()) == CAIRO_STATUS_SUCCESS ? E_SUCCESS : E_IO;
 }

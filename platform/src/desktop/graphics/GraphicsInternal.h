@@ -50,6 +50,10 @@ struct BitmapData {
     int density = 1;
     int wantedDensity = 1;
     std::function<cairo_surface_t*(int density)> decodeDensity;
+    // A canvas drawing into this bitmap with lines not yet stroked (they are stroked together).
+    CanvasData* linesPending = nullptr;
+    /// Strokes any lines a canvas has pending on these pixels; call before reading or replacing them.
+    void FinishDrawing();
     // -1: not yet known; 0: has some alpha < 255; 1: fully opaque.
     int opacity = -1;
     // For RGB565 pictures: the same pixels as opaque ARGB32, made on first natural-size draw.
@@ -58,6 +62,9 @@ struct BitmapData {
     std::vector<ScaledCopy> scaledCopies;
     static constexpr size_t kMaxScaledCopies = 4;
 };
+
+/// Strokes the lines a canvas has collected and not yet drawn (see Canvas::DrawLine).
+void StrokePendingLines(CanvasData& canvas);
 
 /// The BitmapData whose surface this is, or null (not a Bitmap's surface, or that Bitmap is gone).
 BitmapData* OwnerOf(cairo_surface_t* surface);
@@ -80,7 +87,9 @@ cairo_surface_t* NewScaledSurface(int width, int height, double scale);
 /// Moves the back buffer's pixels, picture and all, into memory the caller provides (its device size at
 /// its scale, 32 bits a pixel, stride bytes a row: the window's framebuffer, so that the frame is drawn
 /// where it is shown), or back into memory of its own when data is null. The caller keeps data alive
-/// until it moves them out again. E_OUT_OF_MEMORY leaves it as it was.
+/// until it moves them out again. A canvas made on the back buffer before a move keeps drawing into the
+/// old pixels: make canvases per frame (as the form does) and move between frames. E_OUT_OF_MEMORY
+/// leaves it as it was.
 result MoveBackBuffer(Bitmap& screen, unsigned char* data, int stride);
 
 /// Makes the form's back buffer draw at scale: new pixels for its logical size at that scale, the old
