@@ -126,7 +126,7 @@ describe('the page', () => {
     }
   });
 
-  // A stand-in for a 2x picture (left half red, right half blue), put among the decoded pictures
+  // A stand-in for the 2x picture (left half red, right half blue), put in place of the decoded one
   // before the program starts. Density 2 is picked from output scale 1.01 up, and also where a 3x
   // picture would fit but there is none; the picture keeps its 1x size (the halves split at x = 400).
   test('pictures come at the density that fits the output scale, at their logical size', async () => {
@@ -146,7 +146,7 @@ describe('the page', () => {
             module = m;
             const monitor = m.monitorRunDependencies;
             m.monitorRunDependencies = (left) => {
-              if (!left && m.preloadedImages && !m.preloadedImages['/Res/2x/background1.png']) {
+              if (!left && m.preloadedImages) {
                 const c = document.createElement('canvas');
                 c.width = 1600;
                 c.height = 960;
