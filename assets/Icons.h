@@ -6,8 +6,8 @@
 
 namespace icons {
 
-/// The fixed sizes written as PNG, in pixels.
-constexpr int kPngSizes[] = {48, 64, 128, 256};
+/// The fixed sizes written as PNG, in pixels (192 and 512 are the web app manifest's).
+constexpr int kPngSizes[] = {48, 64, 128, 192, 256, 512};
 
 /// Writes dir/hicolor/NxN/apps/swishmo.png for each size and dir/hicolor/scalable/apps/swishmo.svg;
 /// exits the program with a message when a file cannot be written.

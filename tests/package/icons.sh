@@ -11,7 +11,7 @@ name=$(desktop_value "$src/platform/launcher/io.github.swishmo.Swishmo.desktop" 
 make_tmp
 
 big=$icons/256x256/apps/$name.png
-for size in 48 64 128 256; do
+for size in 48 64 128 192 256 512; do
   png=$icons/${size}x${size}/apps/$name.png
   [ -f "$png" ] || fail "missing $png"
   [ "$(png_size "$png")" = "${size}x${size}" ] || fail "$png is $(png_size "$png"), not ${size}x${size}"
@@ -29,4 +29,4 @@ grep -q 'viewBox="0 0 256 256"' "$svg" || fail "$svg does not span 256x256"
 # Vectors, not one embedded bitmap.
 [ "$(grep -c '<path' "$svg")" -gt 10 ] || fail "$svg holds too few paths to be the drawing"
 ! grep -q '<image' "$svg" || fail "$svg embeds a bitmap"
-echo "icons: 4 sizes and the SVG of '$name' are one drawing"
+echo "icons: 6 sizes and the SVG of '$name' are one drawing"
