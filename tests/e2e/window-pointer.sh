@@ -9,14 +9,13 @@ set -u
 BUILD=${1:?usage: window-pointer.sh BUILD_DIR [SHOT_DIR]}
 KEEP=${2:-}
 WORK=$(mktemp -d)
-XVFB_PID=""
 APP_PID=""
 OTHER_PID=""
 
 cleanup() {
   [ -n "$OTHER_PID" ] && kill "$OTHER_PID" 2>/dev/null
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  stop_xvfbs
   wait 2>/dev/null
   if [ -n "$KEEP" ]; then mkdir -p "$KEEP" && cp "$WORK"/*.png "$KEEP"/ 2>/dev/null; fi
   rm -rf "$WORK"
@@ -24,32 +23,20 @@ cleanup() {
 trap cleanup EXIT
 
 fail() { echo "window-pointer: FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/lib.sh"
 
 for tool in Xvfb xdotool xmessage import compare convert; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
-# A display number nobody uses.
-DISPLAY_NUMBER=""
-for n in $(seq 161 230); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then DISPLAY_NUMBER=$n; break; fi
-done
-[ -n "$DISPLAY_NUMBER" ] || fail "no free X display number"
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$DISPLAY_NUMBER"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+start_xvfb 1024x768 "$WORK/xvfb.log" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+export DISPLAY=$XVFB_DISPLAY
 # The mouse stays outside the game's window: only the keyboard plays.
 xdotool mousemove 1010 760
 
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
-PRELOAD=""
-if ldd "$BUILD/swishmo" 2>/dev/null | grep -q libasan; then
-  DRI=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -1)
-  [ -n "$DRI" ] && PRELOAD="$(gcc -print-file-name=libasan.so) $DRI"
-fi
+PRELOAD=$(sanitizer_preload "$BUILD/swishmo")
 LD_PRELOAD="$PRELOAD" SWISHMO_DUMP_STATE="$WORK/state.txt" timeout 120 "$BUILD/swishmo" --home "$WORK/home" \
   >"$WORK/app.log" 2>&1 &
 APP_PID=$!
@@ -149,14 +136,9 @@ RUNNING=$(diff_pixels resumed after2 136x46+500+8)
 sleep 0.5
 xdotool key Escape
 ENDED=$(ms)
-STATUS=""
-for _ in $(seq 100); do
-  if ! kill -0 "$APP_PID" 2>/dev/null; then wait "$APP_PID"; STATUS=$?; break; fi
-  sleep 0.1
-done
-APP_PID_DONE=$APP_PID
+wait_for_exit "$APP_PID"
 APP_PID=""
-[ -n "$STATUS" ] || { kill "$APP_PID_DONE" 2>/dev/null; fail "swishmo did not end on Escape"; }
+[ -n "$STATUS" ] || fail "swishmo did not end on Escape"
 [ "$STATUS" = 0 ] || fail "swishmo exited with status $STATUS: $(cat "$WORK/app.log")"
 
 # The game's own record: one shot, the clock running, and no more time counted than the round was in

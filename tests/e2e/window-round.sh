@@ -8,46 +8,29 @@
 set -u
 BUILD=${1:?usage: window-round.sh BUILD_DIR}
 WORK=$(mktemp -d)
-XVFB_PID=""
-XVFB2_PID=""
 APP_PID=""
 
 cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  [ -n "$XVFB2_PID" ] && kill "$XVFB2_PID" 2>/dev/null
+  stop_xvfbs
   wait 2>/dev/null
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
 fail() { echo "window-round: FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/lib.sh"
 
 for tool in Xvfb xdotool import compare convert python3; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
-# A display number nobody uses.
-DISPLAY_NUMBER=""
-for n in $(seq 91 160); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then DISPLAY_NUMBER=$n; break; fi
-done
-[ -n "$DISPLAY_NUMBER" ] || fail "no free X display number"
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$DISPLAY_NUMBER"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+start_xvfb 1024x768 "$WORK/xvfb.log" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+export DISPLAY=$XVFB_DISPLAY
 
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
-# In the sanitizer build, Mesa's software GL driver would be unloaded before the leak check runs at
-# exit, leaving its memory with no library name to suppress; preloading it keeps it loaded.
-PRELOAD=""
-if ldd "$BUILD/swishmo" 2>/dev/null | grep -q libasan; then
-  DRI=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -1)
-  [ -n "$DRI" ] && PRELOAD="$(gcc -print-file-name=libasan.so) $DRI"
-fi
+PRELOAD=$(sanitizer_preload "$BUILD/swishmo")
 LD_PRELOAD="$PRELOAD" SWISHMO_FRAME_LOG="$WORK/frames.log" timeout 120 "$BUILD/swishmo" --home "$WORK/home" \
   >"$WORK/app.log" 2>&1 &
 APP_PID=$!
@@ -94,14 +77,9 @@ kill -0 "$APP_PID" 2>/dev/null || fail "swishmo ended after the volume key"
 
 sleep 2  # a few seconds of frames for the pacing figures
 xdotool key Escape
-STATUS=""
-for _ in $(seq 100); do
-  if ! kill -0 "$APP_PID" 2>/dev/null; then wait "$APP_PID"; STATUS=$?; break; fi
-  sleep 0.1
-done
-APP_PID_DONE=$APP_PID
+wait_for_exit "$APP_PID"
 APP_PID=""
-[ -n "$STATUS" ] || { kill "$APP_PID_DONE" 2>/dev/null; fail "swishmo did not end on Escape"; }
+[ -n "$STATUS" ] || fail "swishmo did not end on Escape"
 [ "$STATUS" = 0 ] || fail "swishmo exited with status $STATUS: $(cat "$WORK/app.log")"
 
 # Frame pacing, measured and reported (not asserted: the machine's load decides it).
@@ -116,16 +94,8 @@ if d:
     print("window-round: %d frames, interval median %.2f ms, max %.2f ms" % (len(t), statistics.median(d), max(d)))
 PY
 # --scale 2 on a 1920x1080 screen, where a 1600x960 window fits.
-DISPLAY2=""
-for n in $(seq $((DISPLAY_NUMBER + 1)) 200); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then DISPLAY2=$n; break; fi
-done
-[ -n "$DISPLAY2" ] || fail "no second free X display number"
-Xvfb ":$DISPLAY2" -screen 0 1920x1080x24 -nolisten tcp >"$WORK/xvfb2.log" 2>&1 &
-XVFB2_PID=$!
-export DISPLAY=":$DISPLAY2"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "the second Xvfb did not start"
+start_xvfb 1920x1080 "$WORK/xvfb2.log" || fail "the second Xvfb did not start: $(cat "$WORK/xvfb2.log")"
+export DISPLAY=$XVFB_DISPLAY
 LD_PRELOAD="$PRELOAD" SWISHMO_FRAME_LOG="$WORK/frames2.log" timeout 120 "$BUILD/swishmo" --home "$WORK/home" \
   --scale 2 >"$WORK/app2.log" 2>&1 &
 APP_PID=$!
@@ -167,14 +137,9 @@ PY
   python3 -c "import sys; sys.exit(0 if float('$RATIO') >= 1.5 else 1)" || fail "the scale 2 picture is not sharper ($RATIO)"
 done
 xdotool key --window "$WID" Escape
-STATUS=""
-for _ in $(seq 100); do
-  if ! kill -0 "$APP_PID" 2>/dev/null; then wait "$APP_PID"; STATUS=$?; break; fi
-  sleep 0.1
-done
-APP_PID_DONE=$APP_PID
+wait_for_exit "$APP_PID"
 APP_PID=""
-[ -n "$STATUS" ] || { kill "$APP_PID_DONE" 2>/dev/null; fail "swishmo at --scale 2 did not end on Escape"; }
+[ -n "$STATUS" ] || fail "swishmo at --scale 2 did not end on Escape"
 [ "$STATUS" = 0 ] || fail "swishmo at --scale 2 exited with status $STATUS: $(cat "$WORK/app2.log")"
 
 echo "window-round: PASS (clock pixels changed: $DIFF, field pixels changed: $FIELD)"

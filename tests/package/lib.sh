@@ -1,5 +1,5 @@
 # Shared by the package tests: failing with a message, a temporary folder removed at exit, the mean
-# colour of a part of a picture, and a free X display for Xvfb.
+# colour of a part of a picture.
 
 fail() {
   echo "FAIL: $*" >&2
@@ -20,18 +20,6 @@ mean_rgb() {
 # png_size FILE: "WIDTHxHEIGHT".
 png_size() {
   identify -format '%wx%h' "$1"
-}
-
-# The first X display number from 90 up that no server holds.
-free_display() {
-  local n
-  for n in $(seq 90 199); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      echo "$n"
-      return 0
-    fi
-  done
-  return 1
 }
 
 # The value of KEY= in a desktop entry.

@@ -45,12 +45,11 @@ check "backboard" 12x40+70+120 'r > 200 && g > 200 && b > 200'
 diff -u "$src/tests/app/replay/round.expected" "$tmp/state.txt" >&2 || fail "the packaged game replays the round differently"
 
 # A window under Xvfb carries the icon from the unpacked icon theme.
-display=$(free_display) || fail "no free X display number"
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill "$game" "$xvfb" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$tmp"' EXIT
+. "$src/tests/e2e/lib.sh"
 game=""
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+trap 'kill $game 2>/dev/null || true; stop_xvfbs || true; wait 2>/dev/null || true; rm -rf "$tmp"' EXIT
+start_xvfb 1024x768 "$tmp/xvfb.log" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+display=${XVFB_DISPLAY#:}
 "${clean_env[@]}" DISPLAY=":$display" "$launcher" --silent >"$tmp/window.log" 2>&1 &
 game=$!
 window=""
