@@ -1,17 +1,17 @@
-// Host::Media::Player on SDL2_mixer: each player holds one fully decoded clip and a mixer channel of
-// its own. The state is kept here and refreshed from the mixer (Mix_Playing) when asked, so nothing
-// runs on the mixer's thread and no callback touches a player.
+// Host::Media::Player's state machine, shared by the backends: which call is allowed in which state,
+// the volume range, the looping flag and the checks on a clip's path. The sound itself is the backend's
+// (media/ClipBackend.h). The state is kept here and refreshed from the backend when asked (a clip that
+// played to its end), so nothing runs on an audio thread and no callback touches a player.
 
 #include "Host/Media.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
 #include "io/VirtualPath.h"
-#include "media/AudioOutput.h"
+#include "media/ClipBackend.h"
 
 namespace Host {
 namespace Media {
@@ -22,13 +22,14 @@ void IPlayerEventListener::OnPlayerSeekCompleted(unsigned long) {}
 
 namespace detail {
 
+ClipBackend::~ClipBackend() = default;
+
 struct PlayerData {
     IPlayerEventListener* listener = nullptr;
     int state = PLAYER_STATE_CREATED;
-    Mix_Chunk* chunk = nullptr;
-    int channel = -1;
     int volume = 100;  // a fresh player plays at full volume
     bool looping = false;
+    std::unique_ptr<ClipBackend> clip = NewClipBackend();
 };
 
 }  // namespace detail
@@ -39,18 +40,16 @@ using detail::PlayerData;
 
 constexpr int kMaxVolume = 100;
 
-int MixerVolume(int volume) { return (volume * MIX_MAX_VOLUME + kMaxVolume / 2) / kMaxVolume; }
-
 bool IsOpenState(int state) { return state >= PLAYER_STATE_OPENED && state <= PLAYER_STATE_PLAYING; }
 
 bool CanOpen(int state) {
     return state == PLAYER_STATE_INITIALIZED || state == PLAYER_STATE_CLOSED || state == PLAYER_STATE_ERROR;
 }
 
-// A clip that was playing and is no longer on its channel has played to its end.
-void RefreshFromMixer(PlayerData& d) {
+// A clip that was sounding and no longer is has played to its end.
+void Refresh(PlayerData& d) {
     bool sounding = d.state == PLAYER_STATE_PLAYING || d.state == PLAYER_STATE_PAUSED;
-    if (sounding && (d.channel < 0 || Mix_Playing(d.channel) == 0)) d.state = PLAYER_STATE_ENDOFCLIP;
+    if (sounding && d.clip->HasEnded()) d.state = PLAYER_STATE_ENDOFCLIP;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -58,61 +57,26 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool EnsureChannel(PlayerData& d) {
-    if (d.channel >= 0) return true;
-    if (!detail::EnsureOutputOpen()) return false;
-    d.channel = detail::AcquireChannel();
-    if (d.channel < 0) return false;
-    Mix_Volume(d.channel, MixerVolume(d.volume));
-    return true;
-}
-
-// Decodes the whole file into a chunk in the output's format; the mixer recognises the format by content.
-result DecodeClip(const std::string& realPath, Mix_Chunk*& chunk) {
-    SDL_RWops* rw = SDL_RWFromFile(realPath.c_str(), "rb");
-    if (!rw) return E_FILE_NOT_FOUND;
-    chunk = Mix_LoadWAV_RW(rw, 1);
-    if (!chunk) return E_INVALID_FORMAT;
-    if (chunk->alen == 0) {  // a header with no sound is not a usable clip
-        Mix_FreeChunk(chunk);
-        chunk = nullptr;
-        return E_INVALID_FORMAT;
-    }
-    return E_SUCCESS;
-}
-
-void ReleaseClip(PlayerData& d) {
-    if (d.channel >= 0) Mix_HaltChannel(d.channel);
-    if (d.chunk) Mix_FreeChunk(d.chunk);
-    d.chunk = nullptr;
-}
-
 result OpenClip(PlayerData& d, const String& path) {
     std::string realPath;
     result r = Io::detail::MapVirtualPath(path, realPath);
     if (IsFailed(r)) return r;
     if (!IsRegularFile(realPath)) return E_FILE_NOT_FOUND;
-    if (!EnsureChannel(d)) return E_SYSTEM;
-    return DecodeClip(realPath, d.chunk);
+    return d.clip->Open(realPath);
 }
 
 }  // namespace
 
 Player::Player() : data_(new PlayerData()) {}
 
-Player::~Player() {
-    ReleaseClip(*data_);
-    if (data_->channel >= 0) detail::ReleaseChannel(data_->channel);
-    delete data_;
-}
+Player::~Player() { delete data_; }
 
 result Player::Construct(IPlayerEventListener& listener, const Graphics::Bitmap* pVideoBuffer) {
     if (pVideoBuffer) return E_INVALID_ARG;
     if (data_->state != PLAYER_STATE_CREATED) return E_INVALID_STATE;
     data_->listener = &listener;
     data_->state = PLAYER_STATE_INITIALIZED;
-    // The first player opens the output; a missing channel is retried when a clip is opened.
-    EnsureChannel(*data_);
+    data_->clip->Attach(data_->volume);
     return E_SUCCESS;
 }
 
@@ -129,20 +93,20 @@ result Player::OpenFile(const String& path, bool isAsync) {
 result Player::Close() {
     PlayerData& d = *data_;
     if (!IsOpenState(d.state)) return E_INVALID_STATE;
-    ReleaseClip(d);
+    d.clip->Close();
     d.state = PLAYER_STATE_CLOSED;
     return E_SUCCESS;
 }
 
 result Player::Play() {
     PlayerData& d = *data_;
-    RefreshFromMixer(d);
+    Refresh(d);
     if (!IsOpenState(d.state)) return E_INVALID_STATE;
     if (d.state == PLAYER_STATE_PAUSED) {
-        Mix_Resume(d.channel);
+        d.clip->Resume(d.looping);
     } else {
-        if (Mix_PlayChannel(d.channel, d.chunk, d.looping ? -1 : 0) < 0) return E_SYSTEM;
-        if (Mix_Paused(d.channel)) Mix_Resume(d.channel);  // a channel stopped while paused stays paused
+        result r = d.clip->Start(d.looping);
+        if (IsFailed(r)) return r;
     }
     d.state = PLAYER_STATE_PLAYING;
     return E_SUCCESS;
@@ -150,24 +114,24 @@ result Player::Play() {
 
 result Player::Stop() {
     PlayerData& d = *data_;
-    RefreshFromMixer(d);
+    Refresh(d);
     if (!IsOpenState(d.state)) return E_INVALID_STATE;
-    Mix_HaltChannel(d.channel);
+    d.clip->Stop();
     d.state = PLAYER_STATE_STOPPED;
     return E_SUCCESS;
 }
 
 result Player::Pause() {
     PlayerData& d = *data_;
-    RefreshFromMixer(d);
+    Refresh(d);
     if (d.state != PLAYER_STATE_PLAYING) return E_INVALID_STATE;
-    Mix_Pause(d.channel);
+    d.clip->Pause();
     d.state = PLAYER_STATE_PAUSED;
     return E_SUCCESS;
 }
 
 int Player::GetState() const {
-    RefreshFromMixer(*data_);
+    Refresh(*data_);
     return data_->state;
 }
 
@@ -184,7 +148,7 @@ int Player::GetVolume() const { return data_->volume; }
 result Player::SetVolume(int volume) {
     if (volume < 0 || volume > kMaxVolume) return E_OUT_OF_RANGE;
     data_->volume = volume;
-    if (data_->channel >= 0) Mix_Volume(data_->channel, MixerVolume(volume));
+    data_->clip->SetVolume(volume);
     return E_SUCCESS;
 }
 

@@ -1,25 +1,23 @@
-// Host::Media::Image: decodes png, jpg, bmp and gif files with SDL2_image into a Bitmap's cairo
-// surface, as premultiplied ARGB32 (alpha kept) or as RGB565 (flattened onto black). A "/Res/" picture
-// is decoded at the density that fits the output scale ("/Res/2x/", "/Res/3x/"), falling back to lower
-// densities when a file is missing; the bitmap keeps the picture's logical size and can decode another
-// density later when the output scale changes (see FitDensity in Canvas.cpp).
-
-#include "Host/Media.h"
+// The desktop's picture decoding for Host::Media::Image: png, jpg, bmp and gif files decoded with
+// SDL2_image into a Bitmap's cairo surface, as premultiplied ARGB32 (alpha kept) or as RGB565 (flattened
+// onto black). A "/Res/" picture is decoded at the density that fits the output scale ("/Res/2x/",
+// "/Res/3x/"), falling back to lower densities when a file is missing or unusable; the bitmap keeps the
+// picture's logical size and can decode another density later when the output scale changes (see
+// FitDensity in Canvas.cpp). Depends on SDL2, SDL2_image, cairo, media/PictureDecoder.h.
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <cairo.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "graphics/GraphicsInternal.h"
-#include "graphics/OutputScale.h"
-#include "io/VirtualPath.h"
+#include "media/PictureDecoder.h"
 
 namespace Host {
 namespace Media {
+namespace detail {
 
 namespace {
 
@@ -33,14 +31,6 @@ void InitDecodersOnce() {
     int wanted = IMG_INIT_PNG | IMG_INIT_JPG;
     if ((IMG_Init(wanted) & wanted) != wanted)
         std::fprintf(stderr, "host: picture decoders not all available: %s\n", IMG_GetError());
-}
-
-// Why a real path cannot be decoded before trying: E_FILE_NOT_FOUND or E_IO; E_SUCCESS otherwise.
-result CheckReadableFile(const std::string& realPath) {
-    struct stat st;
-    if (stat(realPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return E_FILE_NOT_FOUND;
-    if (access(realPath.c_str(), R_OK) != 0) return E_IO;
-    return E_SUCCESS;
 }
 
 uint32_t Premultiply(uint32_t argb) {
@@ -118,71 +108,45 @@ cairo_surface_t* DecodeSurface(const std::string& realPath, Graphics::BitmapPixe
 // density 1 when none does.
 cairo_surface_t* DecodeAtDensity(const std::string& virtualPath, Graphics::BitmapPixelFormat format, int density,
                                  result& why) {
-    for (int d = density; d >= 1; d--) {
-        std::string realPath;
-        result r = Io::detail::MapVirtualPath(String(Graphics::detail::DensityVariantPath(virtualPath, d).c_str()),
-                                              realPath);
-        if (!IsFailed(r)) r = CheckReadableFile(realPath);
-        cairo_surface_t* surface = IsFailed(r) ? nullptr : DecodeSurface(realPath, format, r);
+    cairo_surface_t* surface = nullptr;
+    why = DecodeFittingDensity(virtualPath, density, [&](const std::string& realPath, int d, result& r) {
+        surface = DecodeSurface(realPath, format, r);
+        if (!surface) return false;
         // A dense file that is no whole multiple of a picture cannot give its logical size: skipped.
-        if (surface && (cairo_image_surface_get_width(surface) % d || cairo_image_surface_get_height(surface) % d)) {
+        if (cairo_image_surface_get_width(surface) % d || cairo_image_surface_get_height(surface) % d) {
             cairo_surface_destroy(surface);
             surface = nullptr;
             r = E_INVALID_FORMAT;
+            return false;
         }
-        if (surface) {
-            cairo_surface_set_device_scale(surface, d, d);
-            why = E_SUCCESS;
-            return surface;
-        }
-        why = r;
-    }
-    return nullptr;
+        cairo_surface_set_device_scale(surface, d, d);
+        return true;
+    });
+    return surface;
 }
 
 }  // namespace
 
-Image::Image() = default;
-Image::~Image() = default;
-
-result Image::Construct() {
-    if (constructed_) return E_INVALID_STATE;
-    constructed_ = true;
-    return E_SUCCESS;
-}
-
-Graphics::Bitmap* Image::DecodeN(const String& path, Graphics::BitmapPixelFormat pixelFormat) const {
-    result why = E_SUCCESS;
-    if (!constructed_) {
-        why = E_INVALID_STATE;
-    } else if (pixelFormat != Graphics::BITMAP_PIXEL_FORMAT_RGB565 && pixelFormat != Graphics::BITMAP_PIXEL_FORMAT_ARGB8888) {
-        why = E_INVALID_ARG;
+Graphics::Bitmap* DecodePicture(const std::string& virtualPath, Graphics::BitmapPixelFormat format, int density,
+                                result& why) {
+    cairo_surface_t* surface = DecodeAtDensity(virtualPath, format, density, why);
+    if (!surface) return nullptr;
+    auto* bitmap = new Graphics::Bitmap();
+    why = Graphics::detail::AdoptSurface(*bitmap, surface);
+    if (IsFailed(why)) {
+        delete bitmap;
+        return nullptr;
     }
-    Graphics::Bitmap* bitmap = nullptr;
-    if (!IsFailed(why)) {
-        const std::string virtualPath = path.ToUtf8();
-        const int density = Graphics::detail::DensityForScale(Graphics::detail::GetOutputScale());
-        cairo_surface_t* surface = DecodeAtDensity(virtualPath, pixelFormat, density, why);
-        if (surface) {
-            bitmap = new Graphics::Bitmap();
-            why = Graphics::detail::AdoptSurface(*bitmap, surface);
-            if (IsFailed(why)) {
-                delete bitmap;
-                bitmap = nullptr;
-            } else {
-                Graphics::detail::BitmapData* data = bitmap->GetData();
-                data->density = static_cast<int>(Graphics::detail::ScaleOf(surface));
-                data->wantedDensity = density;
-                data->decodeDensity = [virtualPath, pixelFormat](int wanted) {
-                    result ignored = E_SUCCESS;
-                    return DecodeAtDensity(virtualPath, pixelFormat, wanted, ignored);
-                };
-            }
-        }
-    }
-    SetLastResult(bitmap ? E_SUCCESS : why);
+    Graphics::detail::BitmapData* data = bitmap->GetData();
+    data->density = static_cast<int>(Graphics::detail::ScaleOf(surface));
+    data->wantedDensity = density;
+    data->decodeDensity = [virtualPath, format](int wanted) {
+        result ignored = E_SUCCESS;
+        return DecodeAtDensity(virtualPath, format, wanted, ignored);
+    };
     return bitmap;
 }
 
+}  // namespace detail
 }  // namespace Media
 }  // namespace Host
