@@ -31,6 +31,16 @@ public:
     bool IsForeground() const override { return foreground; }
     void ToggleMute() override { journal.push_back("mute"); }
     void RequestFocus() override { journal.push_back("focus"); }
+    // A window showing the form at windowScale times its size, with no bars.
+    void MouseToForm(int x, int y, int& formX, int& formY) const override {
+        formX = x / windowScale;
+        formY = y / windowScale;
+    }
+    void FingerToForm(float fx, float fy, int& formX, int& formY) const override {
+        formX = static_cast<int>(fx * 800);
+        formY = static_cast<int>(fy * 480);
+    }
+    int windowScale = 1;
 
     /// The journal's entries that start with prefix.
     std::vector<std::string> Only(const std::string& prefix) const {

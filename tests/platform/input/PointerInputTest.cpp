@@ -221,6 +221,15 @@ TEST_F(PointerInputTest, TheMouseHidesThePointerExceptDuringThePointersTouch) {
     EXPECT_EQ(Y(), 120);
 }
 
+TEST_F(PointerInputTest, ThePointerTakesOverFromTheMouseWhereItIsOnTheForm) {
+    // A 1600x960 window: window (600, 400) is form (300, 200).
+    host.windowScale = 2;
+    Feed(MouseMotion(600, 400, 4, 2), 0);
+    Feed(KeyEvent(SDL_SCANCODE_SPACE, true), 100);
+    Feed(KeyEvent(SDL_SCANCODE_SPACE, false), 150);
+    EXPECT_EQ(host.journal, (std::vector<std::string>{"press 300,200", "release 300,200"}));
+}
+
 TEST_F(PointerInputTest, ARemovedPadsTouchEndsAndStrayEventsAreHarmless) {
     SDL_Event removed;
     SDL_zero(removed);

@@ -101,7 +101,7 @@ bool PointerInput::Handle(const SDL_Event& e, long long now) {
             if (pointer_.OwnsTouch()) return true;
             if (e.motion.xrel != 0 || e.motion.yrel != 0) {
                 pointer_.SetInUse(false);
-                pointer_.MoveTo(e.motion.x, e.motion.y);
+                MoveToMouse(e.motion.x, e.motion.y);
             }
             return false;
         case SDL_MOUSEBUTTONDOWN:
@@ -109,15 +109,14 @@ bool PointerInput::Handle(const SDL_Event& e, long long now) {
             if (e.button.which == SDL_TOUCH_MOUSEID) return false;
             if (pointer_.OwnsTouch()) return true;
             pointer_.SetInUse(false);
-            pointer_.MoveTo(e.button.x, e.button.y);
+            MoveToMouse(e.button.x, e.button.y);
             return false;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
             if (pointer_.OwnsTouch()) return true;
             pointer_.SetInUse(false);
-            pointer_.MoveTo(static_cast<int>(e.tfinger.x * VirtualPointer::kWidth),
-                            static_cast<int>(e.tfinger.y * VirtualPointer::kHeight));
+            MoveToFinger(e.tfinger.x, e.tfinger.y);
             return false;
         default: return false;
     }
@@ -196,6 +195,18 @@ void PointerInput::Drive(long long now) {
     }
     pointer_.SetPadDirection(found->second.dpad, now);
     pointer_.SetStick(found->second.stickX, found->second.stickY, now);
+}
+
+void PointerInput::MoveToMouse(int x, int y) {
+    int formX = 0, formY = 0;
+    host_.MouseToForm(x, y, formX, formY);
+    pointer_.MoveTo(formX, formY);
+}
+
+void PointerInput::MoveToFinger(float fx, float fy) {
+    int formX = 0, formY = 0;
+    host_.FingerToForm(fx, fy, formX, formY);
+    pointer_.MoveTo(formX, formY);
 }
 
 void PointerInput::Activate(SDL_JoystickID id, long long now) {

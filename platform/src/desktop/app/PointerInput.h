@@ -17,8 +17,19 @@ namespace detail {
 class AppRuntime;
 class Overlay;
 
-/// What the pointer input acts on: the application's touch and keys, focus, the sound output.
-class PointerHost : public TouchTarget {
+/// Where a window position lies on the form: the window's letterbox and output scale.
+class FormMapping {
+public:
+    virtual ~FormMapping() = default;
+    /// A mouse position in window coordinates.
+    virtual void MouseToForm(int x, int y, int& formX, int& formY) const = 0;
+    /// A finger position as fractions of the window.
+    virtual void FingerToForm(float fx, float fy, int& formX, int& formY) const = 0;
+};
+
+/// What the pointer input acts on: the application's touch and keys, focus, the sound output, and
+/// where the mouse and fingers are on the form.
+class PointerHost : public TouchTarget, public FormMapping {
 public:
     virtual void Key(Ui::KeyCode keyCode, bool pressed) = 0;
     virtual bool IsForeground() const = 0;
@@ -30,7 +41,8 @@ public:
 /// PointerHost on the running application and its SDL window.
 class RuntimePointerHost : public PointerHost {
 public:
-    RuntimePointerHost(AppRuntime& runtime, SDL_Window* window) : runtime_(runtime), window_(window) {}
+    RuntimePointerHost(AppRuntime& runtime, SDL_Window* window, const FormMapping& mapping)
+        : runtime_(runtime), window_(window), mapping_(mapping) {}
     void TouchPress(int x, int y) override;
     void TouchMove(int x, int y) override;
     void TouchRelease(int x, int y) override;
@@ -39,10 +51,17 @@ public:
     bool IsForeground() const override;
     void ToggleMute() override;
     void RequestFocus() override;
+    void MouseToForm(int x, int y, int& formX, int& formY) const override {
+        mapping_.MouseToForm(x, y, formX, formY);
+    }
+    void FingerToForm(float fx, float fy, int& formX, int& formY) const override {
+        mapping_.FingerToForm(fx, fy, formX, formY);
+    }
 
 private:
     AppRuntime& runtime_;
     SDL_Window* window_;
+    const FormMapping& mapping_;
 };
 
 class PointerInput {
@@ -89,6 +108,9 @@ private:
     void Axis(const SDL_ControllerAxisEvent& a, long long now);
     void Button(const SDL_ControllerButtonEvent& b, long long now);
     bool KeyEvent(const SDL_KeyboardEvent& k, long long now);
+    // The pointer goes on from where the mouse or a finger is on the form.
+    void MoveToMouse(int x, int y);
+    void MoveToFinger(float fx, float fy);
     Pad& PadFor(SDL_JoystickID id);
     /// Gives the pointer the driving gamepad's stick and d-pad (nothing in the background).
     void Drive(long long now);

@@ -113,7 +113,7 @@ std::string CurrentGlRenderer() {
     return name ? reinterpret_cast<const char*>(name) : "";
 }
 
-class Window : public Presenter {
+class Window : public Presenter, public FormMapping {
 public:
     explicit Window(FrameLog& log) : log_(log) {}
     ~Window() override {
@@ -208,14 +208,14 @@ public:
 
     // Form coordinates of a mouse position (window coordinates, which differ from pixels on high-DPI
     // displays) and of a finger (fractions of the window).
-    void MouseToForm(int x, int y, int& formX, int& formY) const {
+    void MouseToForm(int x, int y, int& formX, int& formY) const override {
         int windowWidth = 0, windowHeight = 0;
         SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
         double toPixelsX = windowWidth > 0 ? double(outputWidth_) / windowWidth : 1.0;
         double toPixelsY = windowHeight > 0 ? double(outputHeight_) / windowHeight : 1.0;
         Graphics::detail::OutputToForm(box_, (x + 0.5) * toPixelsX, (y + 0.5) * toPixelsY, formX, formY);
     }
-    void FingerToForm(float fx, float fy, int& formX, int& formY) const {
+    void FingerToForm(float fx, float fy, int& formX, int& formY) const override {
         Graphics::detail::OutputToForm(box_, fx * outputWidth_, fy * outputHeight_, formX, formY);
     }
 
@@ -399,7 +399,7 @@ public:
     EventRouter(AppRuntime& runtime, Window& window)
         : runtime_(runtime),
           window_(window),
-          pointerHost_(runtime, window.GetSdlWindow()),
+          pointerHost_(runtime, window.GetSdlWindow(), window),
           pointer_(pointerHost_, &window.GetOverlay()) {}
 
     void Handle(const SDL_Event& e) {
