@@ -86,6 +86,20 @@ struct Outcome {
 /// One step of a script: called on every pass of the loop until it says it is done.
 using Step = std::function<bool(AppRuntime&, const VirtualPointer&)>;
 
+// Mean grey level (0..255) of the form's back buffer, sampled every 8 pixels.
+double MeanGrey(const Graphics::Bitmap& screen) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < screen.GetHeight(); y += 8) {
+        for (int x = 0; x < screen.GetWidth(); x += 8) {
+            uint32_t p = screen.GetPixel(x, y);
+            sum += (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3.0;
+            n++;
+        }
+    }
+    return n ? sum / n : 0;
+}
+
 class GamepadWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -312,6 +326,7 @@ TEST_F(GamepadWindowTest, InTheBackgroundThePadNeitherMovesNorTouchesAndTheClock
     ASSERT_TRUE(pad.Attach("pad in the background"));
     long long elapsedAtPause = -1;
     int xAtPause = -1, xLater = -1;
+    double greyBefore = -1, greyPaused = -1;
     ASSERT_TRUE(Play({
         Frames(3),
         SteerTo(pad, 420, 300),
@@ -320,16 +335,20 @@ TEST_F(GamepadWindowTest, InTheBackgroundThePadNeitherMovesNorTouchesAndTheClock
         SteerTo(pad, 150, 150),
         Press(pad, kSouth, false),
         Until([] { return Game().m_nShotCount == 1; }),
-        Do([&] {
+        [&](AppRuntime& runtime, const VirtualPointer&) {
+            greyBefore = MeanGrey(*runtime.GetScreen());
             SDL_Event e;
             SDL_zero(e);
             e.type = SDL_WINDOWEVENT;
             e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
             SDL_PushEvent(&e);
-        }),
+            return true;
+        },
         [&](AppRuntime& runtime, const VirtualPointer&) {
             if (runtime.IsForeground()) return false;
             elapsedAtPause = Game().m_llElapsed;
+            // The pause screen is drawn over a copy: the game's own frame is not dimmed.
+            greyPaused = MeanGrey(*runtime.GetScreen());
             return true;
         },
         [&](AppRuntime&, const VirtualPointer& pointer) {
@@ -354,6 +373,7 @@ TEST_F(GamepadWindowTest, InTheBackgroundThePadNeitherMovesNorTouchesAndTheClock
         }),
     }));
     EXPECT_EQ(xLater, xAtPause);
+    EXPECT_GT(greyPaused, greyBefore * 0.9) << "the back buffer was dimmed from " << greyBefore;
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ public:
     // frame is drawn at the new scale.
     void FollowOutputSize(Graphics::Bitmap* screen) {
         // SDL frees the old framebuffer when it is next asked for; the back buffer must leave it first.
-        LeaveWindowMemory();
+        if (!LeaveWindowMemory()) return;
         int width = 0, height = 0;
         if (framebuffer_) {
             SDL_GetWindowSizeInPixels(window_, &width, &height);
@@ -256,8 +256,16 @@ private:
         }
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (!SDL_GetWindowSurface(window_)) {
-            std::fprintf(stderr, "swishmo: cannot draw into the window: %s\n", SDL_GetError());
-            return false;
+            // Some video drivers have no window framebuffer: then the renderer after all, slow or not.
+            std::string noFramebuffer = SDL_GetError();
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+            if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+            if (!renderer_) {
+                std::fprintf(stderr, "swishmo: cannot draw into the window: %s\n", noFramebuffer.c_str());
+                return false;
+            }
+            log_.Note("render path: accelerated renderer (" + why + "; no window framebuffer: " + noFramebuffer + ")");
+            return true;
         }
         framebuffer_ = true;
         log_.Note("render path: window framebuffer (" + why + ")");
@@ -278,6 +286,9 @@ private:
         if (!pixels) return;
         int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
         int stride = cairo_image_surface_get_stride(surface);
+        // Another picture than the back buffer (the overlay's copy) must not be copied over the back
+        // buffer where it lives in the framebuffer: the back buffer leaves first.
+        if (framebuffer_ && inWindowMemory_ && pixels != inWindowMemory_ && !LeaveWindowMemory()) return;
         frameSurface_ = surface;
         bool shown = framebuffer_ ? BlitToWindow(pixels, width, height, stride) : Upload(pixels, width, height, stride);
         if (!shown) return;
@@ -308,15 +319,19 @@ private:
         return screen && Graphics::detail::SurfaceOf(*screen) == surface ? screen : nullptr;
     }
 
-    // Moves the back buffer out of the window framebuffer into memory of its own.
-    void LeaveWindowMemory() {
-        if (!inWindowMemory_) return;
+    // Moves the back buffer out of the window framebuffer into memory of its own. False when that
+    // memory cannot be had: the back buffer then stays where it is, and nothing may ask SDL for the
+    // window surface (which would free the framebuffer under it) until a later try succeeds.
+    bool LeaveWindowMemory() {
+        if (!inWindowMemory_) return true;
         AppRuntime* runtime = AppRuntime::Current();
         Graphics::Bitmap* screen = runtime ? runtime->GetScreen() : nullptr;
         if (screen && Graphics::detail::SurfaceOf(*screen) &&
-            cairo_image_surface_get_data(Graphics::detail::SurfaceOf(*screen)) == inWindowMemory_)
-            Graphics::detail::MoveBackBuffer(*screen, nullptr, 0);
+            cairo_image_surface_get_data(Graphics::detail::SurfaceOf(*screen)) == inWindowMemory_ &&
+            IsFailed(Graphics::detail::MoveBackBuffer(*screen, nullptr, 0)))
+            return false;
         inWindowMemory_ = nullptr;
+        return true;
     }
 
     // Copies the frame into the window framebuffer's letterbox (row by row when the framebuffer is
