@@ -95,10 +95,13 @@ public:
 
     /// A width x height picture, fully transparent (ARGB) or black (RGB565).
     result Construct(int width, int height, BitmapPixelFormat format);
+    /// The logical size: what the program places and hit-tests with, whatever the density.
     int GetWidth() const;
     int GetHeight() const;
     BitmapPixelFormat GetPixelFormat() const;
-    /// The pixel at (x, y) as straight (not premultiplied) 0xAARRGGBB; 0 outside the picture.
+    /// The pixel at (x, y) as straight (not premultiplied) 0xAARRGGBB; 0 outside the picture. x and y
+    /// count device pixels: a picture of density d, or a back buffer at output scale S, has d (or S)
+    /// times its logical size of them.
     uint32_t GetPixel(int x, int y) const;
     /// Writes the picture to a PNG file at a real file-system path (tests and screenshots).
     result SaveAsPng(const std::string& filePath) const;
@@ -144,7 +147,7 @@ public:
 
     int GetWidth() const;
     int GetHeight() const;
-    /// The pixel at (x, y) as straight 0xAARRGGBB; 0 outside the canvas.
+    /// The pixel at (x, y) as straight 0xAARRGGBB, in device pixels (as Bitmap::GetPixel); 0 outside.
     uint32_t GetPixel(int x, int y) const;
     /// Writes the canvas to a PNG file at a real file-system path (tests and screenshots).
     result SaveAsPng(const std::string& filePath) const;
