@@ -9,6 +9,10 @@ namespace Host {
 namespace Graphics {
 namespace detail {
 
+/// The form every program draws on, in form coordinates.
+constexpr int kFormWidth = 800;
+constexpr int kFormHeight = 480;
+
 constexpr int kMaxPictureDensity = 3;
 
 /// Set by the backend when its output size changes; 1 until then (headless runs and tests).

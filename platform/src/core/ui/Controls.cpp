@@ -6,14 +6,15 @@
 #include "Host/Ui.h"
 #include "app/AppRuntime.h"
 #include "graphics/CanvasBackend.h"
+#include "graphics/OutputScale.h"
 
 namespace Host {
 namespace Ui {
 
 namespace {
 
-const int kScreenWidth = 800;
-const int kScreenHeight = 480;
+using Graphics::detail::kFormHeight;
+using Graphics::detail::kFormWidth;
 
 template <typename T>
 result AddOnce(std::vector<T*>& listeners, T* listener) {
@@ -199,18 +200,18 @@ result Form::Construct(const String& resourceId) {
     // The one form resource: the whole screen, no child controls.
     if (resourceId != String(L"IDF_FORM1")) return E_OBJ_NOT_FOUND;
     SetName(resourceId);
-    return SetBounds(Graphics::Rectangle(0, 0, kScreenWidth, kScreenHeight));
+    return SetBounds(Graphics::Rectangle(0, 0, kFormWidth, kFormHeight));
 }
 
 // ---- Frame ----
 
 Frame::Frame() {
     screen_ = new Graphics::Bitmap();
-    if (IsFailed(screen_->Construct(kScreenWidth, kScreenHeight, Graphics::BITMAP_PIXEL_FORMAT_ARGB8888))) {
+    if (IsFailed(screen_->Construct(kFormWidth, kFormHeight, Graphics::BITMAP_PIXEL_FORMAT_ARGB8888))) {
         delete screen_;
         screen_ = nullptr;
     }
-    SetBounds(Graphics::Rectangle(0, 0, kScreenWidth, kScreenHeight));
+    SetBounds(Graphics::Rectangle(0, 0, kFormWidth, kFormHeight));
     SetBackBuffer(screen_);
 }
 

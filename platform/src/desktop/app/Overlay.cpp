@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/VirtualPointer.h"
+#include "graphics/OutputScale.h"
 
 namespace Host {
 namespace App {
@@ -14,8 +15,7 @@ namespace detail {
 
 namespace {
 
-const double kFormWidth = 800.0;
-const double kFormHeight = 480.0;
+using Graphics::detail::kFormWidth;
 const char* const kFontFamily = "DejaVu Sans";
 
 const double kRingRadius = 10.0;

@@ -1,9 +1,11 @@
 // A pointer moved by held directions (keys, d-pads) and analogue sticks, whose "finger" held by a key or
 // a button becomes the one touch a mouse or a finger makes. Pure logic on millisecond ticks, no SDL:
-// the window loop feeds it input and time. Depends on nothing but the standard library.
+// the window loop feeds it input and time. Depends on graphics/OutputScale.h for the form's size.
 #pragma once
 
 #include <set>
+
+#include "graphics/OutputScale.h"
 
 namespace Host {
 namespace App {
@@ -29,8 +31,8 @@ struct DigitalDirection {
 
 class VirtualPointer {
 public:
-    static constexpr int kWidth = 800;
-    static constexpr int kHeight = 480;
+    static constexpr int kWidth = Graphics::detail::kFormWidth;
+    static constexpr int kHeight = Graphics::detail::kFormHeight;
     /// Form pixels per second at full tilt: one sweep across the 800-pixel form in a second.
     static constexpr double kMaxSpeed = 800.0;
     /// Stick deflections (0..1 of full tilt) below this do nothing: a resting stick drifts.

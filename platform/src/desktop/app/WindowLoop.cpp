@@ -34,8 +34,8 @@ namespace detail {
 
 namespace {
 
-const int kLogicalWidth = 800;
-const int kLogicalHeight = 480;
+using Graphics::detail::kFormHeight;
+using Graphics::detail::kFormWidth;
 
 long long NowTicks() {
     long long ticks = 0;
@@ -127,7 +127,7 @@ public:
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kLogicalWidth * scale, kLogicalHeight * scale, flags);
+                                   kFormWidth * scale, kFormHeight * scale, flags);
         if (!window_) {
             std::fprintf(stderr, "swishmo: cannot open a window: %s\n", SDL_GetError());
             return false;

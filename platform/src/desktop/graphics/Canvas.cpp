@@ -89,8 +89,6 @@ void StrokePendingLines(CanvasData& canvas) {
 
 namespace {
 
-constexpr int kOffscreenWidth = 800;
-constexpr int kOffscreenHeight = 480;
 constexpr int kMaxSide = 16384;
 const char* const kFontFamily = "DejaVu Sans";
 
@@ -282,7 +280,6 @@ void FitDensity(BitmapData& bitmap, double scale) {
         return;
     }
     bitmap.ReplaceSurface(surface);
-    bitmap.density = static_cast<int>(density);
 }
 
 // The surface to draw for bitmap at natural size onto the canvas, with whether it is opaque: its own
@@ -489,7 +486,7 @@ void Canvas::SetData(detail::CanvasData* data) {
     data_ = data;
 }
 
-result Canvas::Construct() { return Construct(Rectangle(0, 0, detail::kOffscreenWidth, detail::kOffscreenHeight)); }
+result Canvas::Construct() { return Construct(Rectangle(0, 0, detail::kFormWidth, detail::kFormHeight)); }
 
 result Canvas::Construct(const Rectangle& bounds) {
     if (data_) return E_INVALID_STATE;

@@ -44,10 +44,9 @@ struct BitmapData {
     cairo_surface_t* surface = nullptr;
     int width = 0;  // logical size, what Bitmap::GetWidth/GetHeight report
     int height = 0;
-    // Pictures decoded from a file: the density of their pixels and how to decode another density
-    // (null for other bitmaps). wantedDensity is the density last asked for, so that a missing file
-    // is looked for once per change of output scale, not on every draw.
-    int density = 1;
+    // Pictures decoded from a file: how to decode another density (null for other bitmaps).
+    // wantedDensity is the density last asked for, so that a missing file is looked for once per
+    // change of output scale, not on every draw.
     int wantedDensity = 1;
     std::function<cairo_surface_t*(int density)> decodeDensity;
     // A canvas drawing into this bitmap with lines not yet stroked (they are stroked together).

@@ -1,16 +1,17 @@
 // How the 800x480 form fits a window: the first window size on a display, the letterboxed picture and
 // the output scale for an output size, the way back from output pixels to form pixels, and whether an
-// OpenGL renderer string names a software rasterizer. Plain arithmetic on sizes; depends on nothing.
+// OpenGL renderer string names a software rasterizer. Plain arithmetic on sizes; depends on
+// graphics/OutputScale.h for the form's size.
 #pragma once
 
 #include <string>
+
+#include "graphics/OutputScale.h"
 
 namespace Host {
 namespace Graphics {
 namespace detail {
 
-constexpr int kFormWidth = 800;
-constexpr int kFormHeight = 480;
 constexpr int kMaxWindowScale = 8;
 
 /// The largest whole k (1 to 8) for which an 800k x 480k window fits inside 90% of the display's

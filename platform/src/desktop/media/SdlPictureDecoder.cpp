@@ -138,7 +138,6 @@ Graphics::Bitmap* DecodePicture(const std::string& virtualPath, Graphics::Bitmap
         return nullptr;
     }
     Graphics::detail::BitmapData* data = bitmap->GetData();
-    data->density = static_cast<int>(Graphics::detail::ScaleOf(surface));
     data->wantedDensity = density;
     data->decodeDensity = [virtualPath, format](int wanted) {
         result ignored = E_SUCCESS;
