@@ -112,8 +112,8 @@ xdotool windowsize --sync "$WID" 1000 600 2>/dev/null || xdotool windowsize "$WI
 sleep 0.5
 import -window root -crop "1000x600+$X+$Y" +repage "$WORK/paused-big.png" || fail "screenshot paused-big failed"
 convert "$WORK/paused-big.png" -resize 800x480 "$WORK/paused-big-small.png"
-M_BIG=$(convert "$WORK/paused-big-small.png" -colorspace Gray -format '%[fx:mean]' info:)
-W_BIG=$(convert "$WORK/paused-big-small.png" -crop 240x55+280+195 +repage -colorspace Gray -threshold 90% -format '%[fx:mean]' info:)
+M_BIG=$(mean paused-big-small)
+W_BIG=$(white_in_middle paused-big-small)
 xdotool windowsize --sync "$WID" 800 480 2>/dev/null || xdotool windowsize "$WID" 800 480
 sleep 0.3
 xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
