@@ -188,6 +188,29 @@ describe('the page', () => {
   });
 });
 
+describe('drawing', () => {
+  // Lines wait to be stroked together; one of another width strokes those before it, which must
+  // land after the clear that came first, not under it.
+  test('a line drawn after a clear survives a line of another width', async () => {
+    const { context, page } = await open();
+    for (const scale of [1, 2]) {
+      const [thin, thick, ground] = await page.evaluate((scale) => {
+        const s = Module.hostSurfaces;
+        const id = s.create(100, 60, scale, true);
+        s.clear(id, 0xFF203040);
+        s.drawLine(id, 10, 10, 90, 10, 1, 0xFFFFFFFF);
+        s.drawLine(id, 10, 40, 90, 40, 3, 0xFFFF0000);
+        const read = [s.readPixel(id, 50, 10), s.readPixel(id, 50, 40), s.readPixel(id, 50, 25)];
+        s.unref(id);
+        return read;
+      }, scale);
+      assert.deepEqual([thin, thick, ground].map((c) => c.toString(16)), ['ffffffff', 'ffff0000', 'ff203040'],
+        `scale ${scale}`);
+    }
+    await context.close();
+  });
+});
+
 describe('input', () => {
   for (const [kind, options, drag] of [['mouse', kDesktop, mouseDrag], ['touch', kPhone, touchDrag]]) {
     test(`a ${kind} drag throws a ball: the clock starts and the picture changes`, async () => {

@@ -245,7 +245,8 @@ Module.hostSurfaces = (function () {
     drawLine(dst, x1, y1, x2, y2, width, argb) {
       const d = table.get(dst);
       if (!d) return;
-      if (d.lines && (d.lines.width !== width || d.lines.argb !== argb)) strokeLines(d);
+      // Another width or colour strokes the waiting lines, over a waiting clear applied first.
+      if (d.lines && (d.lines.width !== width || d.lines.argb !== argb)) use(dst);
       if (!d.lines) d.lines = { width, argb, points: [] };
       d.lines.points.push(x1, y1, x2, y2);
       changed(d);
