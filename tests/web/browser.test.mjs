@@ -186,6 +186,20 @@ describe('the page', () => {
     await page.waitForFunction(() => /no WebAssembly/.test(document.getElementById('status').textContent));
     await context.close();
   });
+  // A load that fails (the server refuses the module's code or its data) says so instead of leaving
+  // "Loading…" or a black canvas.
+  for (const file of ['swishmo.wasm', 'swishmo.data']) {
+    test(`a failed load of ${file} gets a plain message`, async () => {
+      const context = await browser.newContext({ ...kDesktop, serviceWorkers: 'block' });
+      await context.route(`**/${file}`, (route) => route.abort());
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await page.waitForFunction(() => /could not be loaded/.test(document.getElementById('status').textContent),
+        null, { timeout: 15000 });
+      assert.equal(await page.locator('#status').isVisible(), true);
+      await context.close();
+    });
+  }
 });
 
 describe('drawing', () => {
