@@ -91,7 +91,6 @@ namespace {
 
 constexpr int kOffscreenWidth = 800;
 constexpr int kOffscreenHeight = 480;
-constexpr int kMaxSide = 16384;
 const char* const kFontFamily = "DejaVu Sans";
 
 cairo_format_t FormatOf(cairo_surface_t* s) { return cairo_image_surface_get_format(s); }
