@@ -241,22 +241,40 @@ describe('input', () => {
     });
   }
 
-  test('a volume key steps every player\'s gain and M mutes the whole output', async () => {
+  // Each volume key alone moves every player's volume one step (5 of 100) its way, and the gain that
+  // reaches the output follows.
+  test('each volume key steps every player\'s volume by one step, and M mutes the whole output', async () => {
     const { context, page } = await open();
-    const gains = () => page.evaluate(() => window.swishmo.audio.players.map((p) => p.gain));
+    const players = () => page.evaluate(() => window.swishmo.audio.players.map(({ volume, gain }) => ({ volume, gain })));
     const master = () => page.evaluate(() => window.swishmo.audio.masterGain);
-    const start = await gains();
-    assert.equal(start.length, 6);
-    await page.keyboard.press('ArrowDown');
-    await page.keyboard.press('PageDown');
-    const lower = await gains();
-    lower.forEach((g, i) => assert.ok(g < start[i], `player ${i} is quieter`));
-    await page.keyboard.press('+');
-    (await gains()).forEach((g, i) => assert.ok(g > lower[i], `player ${i} is louder again`));
+    assert.equal((await players()).length, 6);
+    // The players start at full volume: two steps down make room for a step either way.
+    for (let i = 0; i < 2; i++) {
+      await page.keyboard.press('ArrowDown');
+      await waitForFrames(page, 2);
+    }
+    const keys = [['ArrowUp', 1], ['PageUp', 1], ['+', 1], ['=', 1], ['ArrowDown', -1], ['PageDown', -1], ['-', -1]];
+    for (const [key, direction] of keys) {
+      // Back to the middle of the range first, so that no step is held at either end.
+      const start = await players();
+      for (const [i, p] of start.entries()) {
+        assert.ok(p.volume >= 10 && p.volume <= 90, `${key}: player ${i} starts at ${p.volume}`);
+      }
+      await page.keyboard.press(key);
+      await waitForFrames(page, 2);
+      const after = await players();
+      after.forEach((p, i) => {
+        assert.equal(p.volume, start[i].volume + 5 * direction, `${key}: player ${i}'s volume`);
+        assert.ok(Math.abs(p.gain - p.volume / 100) < 1e-6, `${key}: player ${i}'s gain ${p.gain}`);
+      });
+      await page.keyboard.press(direction > 0 ? 'ArrowDown' : 'ArrowUp');
+      await waitForFrames(page, 2);
+      assert.deepEqual((await players()).map((p) => p.volume), start.map((p) => p.volume), `${key}: back`);
+    }
     assert.equal(await master(), 1);
     await page.keyboard.press('m');
     assert.equal(await master(), 0);
-    assert.ok((await gains()).every((g) => g > 0), 'mute leaves the players\' own volumes');
+    assert.ok((await players()).every((p) => p.gain > 0), 'mute leaves the players\' own volumes');
     await page.keyboard.press('M');
     assert.equal(await master(), 1);
     await context.close();
