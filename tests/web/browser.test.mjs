@@ -414,21 +414,66 @@ describe('the store', () => {
     await context.close();
   });
 
-  test('storage the browser refuses: the game plays, keeps nothing and says so once', async () => {
-    const context = await browser.newContext(kDesktop);
-    await context.addInitScript(() => { Object.defineProperty(window, 'indexedDB', { get() { return undefined; } }); });
-    const page = await context.newPage();
-    const errors = watchErrors(page);
-    await page.goto(server.url);
-    await waitForFrames(page);
-    const notice = page.locator('#notice');
-    assert.match(await notice.textContent(), /does not let the game keep anything/);
-    assert.equal(await page.evaluate(() => window.swishmo.storage.refused), true);
-    await click(page, 50, 25);
-    await waitForFrames(page);
-    assert.deepEqual(errors, []);
-    await context.close();
-  });
+  // Two ways a browser refuses: no IndexedDB at all, and (private windows) an open request whose
+  // error event fires after the call has returned.
+  const refusals = {
+    'no IndexedDB': () => { Object.defineProperty(window, 'indexedDB', { get() { return undefined; } }); },
+    'an open request that fails': () => {
+      IDBFactory.prototype.open = function () {
+        const request = new EventTarget();
+        Object.defineProperties(request, {
+          error: { value: new DOMException('A mutation operation was attempted on a database that did not allow mutations.', 'InvalidStateError') },
+          result: { get() { throw new DOMException('The request has not finished.', 'InvalidStateError'); } },
+          readyState: { value: 'done' },
+        });
+        setTimeout(() => {
+          const event = new Event('error', { cancelable: true });
+          if (typeof request.onerror === 'function') request.onerror.call(request, event);
+          request.dispatchEvent(event);
+        }, 20);
+        return request;
+      };
+    },
+  };
+  for (const [how, refuse] of Object.entries(refusals)) {
+    test(`storage the browser refuses (${how}): the game plays, keeps nothing and says so once`, async () => {
+      const context = await browser.newContext(kDesktop);
+      await context.addInitScript(refuse);
+      // Every time the notice is given, counted from the page's first moment.
+      await context.addInitScript(() => {
+        window.noticesGiven = [];
+        document.addEventListener('DOMContentLoaded', () => {
+          const notice = document.getElementById('notice');
+          new MutationObserver((records) => {
+            for (const r of records) if (r.type === 'characterData' || r.addedNodes.length) window.noticesGiven.push(notice.textContent);
+          }).observe(notice, { childList: true, characterData: true, subtree: true });
+        });
+      });
+      const page = await context.newPage();
+      const errors = watchErrors(page);
+      await page.goto(server.url + `?seed=${kSeedForBasketSpot}`);
+      await waitForFrames(page);
+      assert.equal(await page.evaluate(() => window.swishmo.storage.refused), true);
+      // A throw, then a background chosen: the round plays and the game asks to keep a setting.
+      await freshRound(page);
+      await mouseDrag(page, kSeededSpot, kBasketThrowEnd);
+      assert.ok(await changesWithin(page, kClock, 2000), 'the clock runs after the throw');
+      const wall = await regionDigest(page, ...kWall);
+      await click(page, 50, 25);
+      await waitForFrames(page);
+      await click(page, 595, 215);
+      await waitForFrames(page);
+      await click(page, 90, 450);
+      await waitForFrames(page, 10);
+      assert.notEqual(await regionDigest(page, ...kWall), wall, 'the chosen background shows');
+      const given = await page.evaluate(() => window.noticesGiven);
+      assert.equal(given.length, 1, JSON.stringify(given));
+      assert.match(given[0], /does not let the game keep anything/);
+      assert.deepEqual(await page.evaluate(() => window.swishmo.storage), { refused: true, writes: 0, pending: false });
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
 
   test('a damaged stored file is refused and kept', async () => {
     const { context, page } = await open();
