@@ -475,6 +475,7 @@ describe('the store', () => {
     });
   }
 
+  // The game refuses a file it cannot read and leaves it as it is, also when it keeps a setting later.
   test('a damaged stored file is refused and kept', async () => {
     const { context, page } = await open();
     const garbage = Array.from({ length: 4096 }, (_, i) => (i * 37 + 11) & 255);
@@ -486,7 +487,15 @@ describe('the store', () => {
     await waitForFrames(page);
     await click(page, 50, 25);
     await waitForFrames(page);
+    await click(page, 595, 215);
+    await waitForFrames(page);
+    await click(page, 90, 450);
+    await waitForFrames(page);
+    await page.waitForFunction(() => !window.swishmo.storage.pending);
+    await page.reload();
+    await waitForFrames(page);
     assert.deepEqual(await readStore(page), garbage);
+    await waitForFrames(page, 5);
     await context.close();
   });
 });
