@@ -223,6 +223,30 @@ describe('drawing', () => {
     }
     await context.close();
   });
+  // A decoded picture is held once: the preload table lets go of it, and the surfaces made from it
+  // share its canvas until one of them is drawn into.
+  test('a picture taken twice is drawn into on its own, and the preload table lets go of it', async () => {
+    const { context, page } = await open();
+    const got = await page.evaluate(() => {
+      const s = Module.hostSurfaces;
+      const path = '/Res/ball.png';
+      const [w, h] = s.decodedSize(path);
+      const a = s.adoptDecoded(path, w, h, false), b = s.adoptDecoded(path, w, h, false);
+      const x = w >> 1, y = h >> 1;
+      const before = s.readPixel(b, x, y);
+      s.clear(a, 0xFF00FF00);
+      s.drawLine(b, 0, y, w, y, 1, 0xFF0000FF);
+      const c = s.adoptDecoded(path, w, h, false);
+      const read = { before, a: s.readPixel(a, x, y), b: s.readPixel(b, x, y), c: s.readPixel(c, x, y),
+        held: path in Module.preloadedImages };
+      [a, b, c].forEach((id) => s.unref(id));
+      return read;
+    });
+    assert.ok(got.before >>> 24 === 255, 'the ball\'s middle is opaque');
+    assert.deepEqual([got.a, got.b, got.c].map((c) => c.toString(16)), ['ff00ff00', 'ff0000ff', got.before.toString(16)]);
+    assert.equal(got.held, false);
+    await context.close();
+  });
 });
 
 describe('input', () => {
