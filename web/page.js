@@ -42,6 +42,18 @@
     navigator.serviceWorker.register('sw.js').catch(() => {});
   }
 
+  // A module whose code or data fails to load aborts, or throws (or rejects) from its loader: either
+  // way the canvas would stay black under "Loading…". The message stays once given.
+  let failed = false;
+  const running = () => !!(window.swishmo && window.swishmo.started);
+  function fail(text) {
+    failed = true;
+    say(text);
+  }
+  const loadFailed = () => { if (!running()) fail('The game could not be loaded. Reload the page to try again.'); };
+  window.addEventListener('error', loadFailed);
+  window.addEventListener('unhandledrejection', loadFailed);
+
   let storageNoticeShown = false;
   window.Module = {
     canvas,
@@ -51,7 +63,11 @@
       showNotice('This browser does not let the game keep anything: scores and settings last until the page closes.');
     },
     onProgramEnded() { say('The game has ended. Reload the page to play again.'); },
-    monitorRunDependencies(left) { if (!left) say(''); },
+    onAbort() {
+      if (running()) fail('The game has stopped. Reload the page to play again.');
+      else loadFailed();
+    },
+    monitorRunDependencies(left) { if (!left && !failed) say(''); },
     print(text) { console.log(text); },
     printErr(text) { console.warn(text); },
   };

@@ -4,8 +4,12 @@ const VERSION = '@SITE_VERSION@';
 const FILES = [@SITE_FILES@];
 const CACHE = 'swishmo-' + VERSION;
 
+// Each file is fetched past the browser's HTTP cache: a host that sends max-age would otherwise hand
+// a new version the files of the one before.
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE)
+    .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' }))))
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {

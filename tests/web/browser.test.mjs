@@ -186,6 +186,67 @@ describe('the page', () => {
     await page.waitForFunction(() => /no WebAssembly/.test(document.getElementById('status').textContent));
     await context.close();
   });
+  // A load that fails (the server refuses the module's code or its data) says so instead of leaving
+  // "Loading…" or a black canvas.
+  for (const file of ['swishmo.wasm', 'swishmo.data']) {
+    test(`a failed load of ${file} gets a plain message`, async () => {
+      const context = await browser.newContext({ ...kDesktop, serviceWorkers: 'block' });
+      await context.route(`**/${file}`, (route) => route.abort());
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await page.waitForFunction(() => /could not be loaded/.test(document.getElementById('status').textContent),
+        null, { timeout: 15000 });
+      assert.equal(await page.locator('#status').isVisible(), true);
+      await context.close();
+    });
+  }
+});
+
+describe('drawing', () => {
+  // Lines wait to be stroked together; one of another width strokes those before it, which must
+  // land after the clear that came first, not under it.
+  test('a line drawn after a clear survives a line of another width', async () => {
+    const { context, page } = await open();
+    for (const scale of [1, 2]) {
+      const [thin, thick, ground] = await page.evaluate((scale) => {
+        const s = Module.hostSurfaces;
+        const id = s.create(100, 60, scale, true);
+        s.clear(id, 0xFF203040);
+        s.drawLine(id, 10, 10, 90, 10, 1, 0xFFFFFFFF);
+        s.drawLine(id, 10, 40, 90, 40, 3, 0xFFFF0000);
+        const read = [s.readPixel(id, 50, 10), s.readPixel(id, 50, 40), s.readPixel(id, 50, 25)];
+        s.unref(id);
+        return read;
+      }, scale);
+      assert.deepEqual([thin, thick, ground].map((c) => c.toString(16)), ['ffffffff', 'ffff0000', 'ff203040'],
+        `scale ${scale}`);
+    }
+    await context.close();
+  });
+  // A decoded picture is held once: the preload table lets go of it, and the surfaces made from it
+  // share its canvas until one of them is drawn into.
+  test('a picture taken twice is drawn into on its own, and the preload table lets go of it', async () => {
+    const { context, page } = await open();
+    const got = await page.evaluate(() => {
+      const s = Module.hostSurfaces;
+      const path = '/Res/ball.png';
+      const [w, h] = s.decodedSize(path);
+      const a = s.adoptDecoded(path, w, h, false), b = s.adoptDecoded(path, w, h, false);
+      const x = w >> 1, y = h >> 1;
+      const before = s.readPixel(b, x, y);
+      s.clear(a, 0xFF00FF00);
+      s.drawLine(b, 0, y, w, y, 1, 0xFF0000FF);
+      const c = s.adoptDecoded(path, w, h, false);
+      const read = { before, a: s.readPixel(a, x, y), b: s.readPixel(b, x, y), c: s.readPixel(c, x, y),
+        held: path in Module.preloadedImages };
+      [a, b, c].forEach((id) => s.unref(id));
+      return read;
+    });
+    assert.ok(got.before >>> 24 === 255, 'the ball\'s middle is opaque');
+    assert.deepEqual([got.a, got.b, got.c].map((c) => c.toString(16)), ['ff00ff00', 'ff0000ff', got.before.toString(16)]);
+    assert.equal(got.held, false);
+    await context.close();
+  });
 });
 
 describe('input', () => {
@@ -204,22 +265,40 @@ describe('input', () => {
     });
   }
 
-  test('a volume key steps every player\'s gain and M mutes the whole output', async () => {
+  // Each volume key alone moves every player's volume one step (5 of 100) its way, and the gain that
+  // reaches the output follows.
+  test('each volume key steps every player\'s volume by one step, and M mutes the whole output', async () => {
     const { context, page } = await open();
-    const gains = () => page.evaluate(() => window.swishmo.audio.players.map((p) => p.gain));
+    const players = () => page.evaluate(() => window.swishmo.audio.players.map(({ volume, gain }) => ({ volume, gain })));
     const master = () => page.evaluate(() => window.swishmo.audio.masterGain);
-    const start = await gains();
-    assert.equal(start.length, 6);
-    await page.keyboard.press('ArrowDown');
-    await page.keyboard.press('PageDown');
-    const lower = await gains();
-    lower.forEach((g, i) => assert.ok(g < start[i], `player ${i} is quieter`));
-    await page.keyboard.press('+');
-    (await gains()).forEach((g, i) => assert.ok(g > lower[i], `player ${i} is louder again`));
+    assert.equal((await players()).length, 6);
+    // The players start at full volume: two steps down make room for a step either way.
+    for (let i = 0; i < 2; i++) {
+      await page.keyboard.press('ArrowDown');
+      await waitForFrames(page, 2);
+    }
+    const keys = [['ArrowUp', 1], ['PageUp', 1], ['+', 1], ['=', 1], ['ArrowDown', -1], ['PageDown', -1], ['-', -1]];
+    for (const [key, direction] of keys) {
+      // Back to the middle of the range first, so that no step is held at either end.
+      const start = await players();
+      for (const [i, p] of start.entries()) {
+        assert.ok(p.volume >= 10 && p.volume <= 90, `${key}: player ${i} starts at ${p.volume}`);
+      }
+      await page.keyboard.press(key);
+      await waitForFrames(page, 2);
+      const after = await players();
+      after.forEach((p, i) => {
+        assert.equal(p.volume, start[i].volume + 5 * direction, `${key}: player ${i}'s volume`);
+        assert.ok(Math.abs(p.gain - p.volume / 100) < 1e-6, `${key}: player ${i}'s gain ${p.gain}`);
+      });
+      await page.keyboard.press(direction > 0 ? 'ArrowDown' : 'ArrowUp');
+      await waitForFrames(page, 2);
+      assert.deepEqual((await players()).map((p) => p.volume), start.map((p) => p.volume), `${key}: back`);
+    }
     assert.equal(await master(), 1);
     await page.keyboard.press('m');
     assert.equal(await master(), 0);
-    assert.ok((await gains()).every((g) => g > 0), 'mute leaves the players\' own volumes');
+    assert.ok((await players()).every((p) => p.gain > 0), 'mute leaves the players\' own volumes');
     await page.keyboard.press('M');
     assert.equal(await master(), 1);
     await context.close();
@@ -359,22 +438,68 @@ describe('the store', () => {
     await context.close();
   });
 
-  test('storage the browser refuses: the game plays, keeps nothing and says so once', async () => {
-    const context = await browser.newContext(kDesktop);
-    await context.addInitScript(() => { Object.defineProperty(window, 'indexedDB', { get() { return undefined; } }); });
-    const page = await context.newPage();
-    const errors = watchErrors(page);
-    await page.goto(server.url);
-    await waitForFrames(page);
-    const notice = page.locator('#notice');
-    assert.match(await notice.textContent(), /does not let the game keep anything/);
-    assert.equal(await page.evaluate(() => window.swishmo.storage.refused), true);
-    await click(page, 50, 25);
-    await waitForFrames(page);
-    assert.deepEqual(errors, []);
-    await context.close();
-  });
+  // Two ways a browser refuses: no IndexedDB at all, and (private windows) an open request whose
+  // error event fires after the call has returned.
+  const refusals = {
+    'no IndexedDB': () => { Object.defineProperty(window, 'indexedDB', { get() { return undefined; } }); },
+    'an open request that fails': () => {
+      IDBFactory.prototype.open = function () {
+        const request = new EventTarget();
+        Object.defineProperties(request, {
+          error: { value: new DOMException('A mutation operation was attempted on a database that did not allow mutations.', 'InvalidStateError') },
+          result: { get() { throw new DOMException('The request has not finished.', 'InvalidStateError'); } },
+          readyState: { value: 'done' },
+        });
+        setTimeout(() => {
+          const event = new Event('error', { cancelable: true });
+          if (typeof request.onerror === 'function') request.onerror.call(request, event);
+          request.dispatchEvent(event);
+        }, 20);
+        return request;
+      };
+    },
+  };
+  for (const [how, refuse] of Object.entries(refusals)) {
+    test(`storage the browser refuses (${how}): the game plays, keeps nothing and says so once`, async () => {
+      const context = await browser.newContext(kDesktop);
+      await context.addInitScript(refuse);
+      // Every time the notice is given, counted from the page's first moment.
+      await context.addInitScript(() => {
+        window.noticesGiven = [];
+        document.addEventListener('DOMContentLoaded', () => {
+          const notice = document.getElementById('notice');
+          new MutationObserver((records) => {
+            for (const r of records) if (r.type === 'characterData' || r.addedNodes.length) window.noticesGiven.push(notice.textContent);
+          }).observe(notice, { childList: true, characterData: true, subtree: true });
+        });
+      });
+      const page = await context.newPage();
+      const errors = watchErrors(page);
+      await page.goto(server.url + `?seed=${kSeedForBasketSpot}`);
+      await waitForFrames(page);
+      assert.equal(await page.evaluate(() => window.swishmo.storage.refused), true);
+      // A throw, then a background chosen: the round plays and the game asks to keep a setting.
+      await freshRound(page);
+      await mouseDrag(page, kSeededSpot, kBasketThrowEnd);
+      assert.ok(await changesWithin(page, kClock, 2000), 'the clock runs after the throw');
+      const wall = await regionDigest(page, ...kWall);
+      await click(page, 50, 25);
+      await waitForFrames(page);
+      await click(page, 595, 215);
+      await waitForFrames(page);
+      await click(page, 90, 450);
+      await waitForFrames(page, 10);
+      assert.notEqual(await regionDigest(page, ...kWall), wall, 'the chosen background shows');
+      const given = await page.evaluate(() => window.noticesGiven);
+      assert.equal(given.length, 1, JSON.stringify(given));
+      assert.match(given[0], /does not let the game keep anything/);
+      assert.deepEqual(await page.evaluate(() => window.swishmo.storage), { refused: true, writes: 0, pending: false });
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
 
+  // The game refuses a file it cannot read and leaves it as it is, also when it keeps a setting later.
   test('a damaged stored file is refused and kept', async () => {
     const { context, page } = await open();
     const garbage = Array.from({ length: 4096 }, (_, i) => (i * 37 + 11) & 255);
@@ -386,7 +511,15 @@ describe('the store', () => {
     await waitForFrames(page);
     await click(page, 50, 25);
     await waitForFrames(page);
+    await click(page, 595, 215);
+    await waitForFrames(page);
+    await click(page, 90, 450);
+    await waitForFrames(page);
+    await page.waitForFunction(() => !window.swishmo.storage.pending);
+    await page.reload();
+    await waitForFrames(page);
     assert.deepEqual(await readStore(page), garbage);
+    await waitForFrames(page, 5);
     await context.close();
   });
 });

@@ -8,6 +8,9 @@ namespace Host {
 namespace Graphics {
 namespace detail {
 
+/// The longest side, in pixels, of a bitmap, canvas or decoded picture any backend makes.
+constexpr int kMaxSide = 16384;
+
 /// A new canvas that draws straight into target's pixels (the form's back buffer), owned by the caller,
 /// with a fresh context: default font, white foreground, line width 1; the pixels are left as they are
 /// (call Clear() for a black frame). Null with E_INVALID_ARG when target is empty. The canvas holds its

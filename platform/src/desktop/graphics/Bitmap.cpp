@@ -26,8 +26,6 @@ namespace {
 // that its pixels changed.
 const cairo_user_data_key_t kOwnerKey = {};
 
-constexpr int kMaxSide = 16384;
-
 bool AllAlphaOpaque(cairo_surface_t* surface) {
     const unsigned char* data = cairo_image_surface_get_data(surface);
     int width = cairo_image_surface_get_width(surface);

@@ -89,7 +89,6 @@ void StrokePendingLines(CanvasData& canvas) {
 
 namespace {
 
-constexpr int kMaxSide = 16384;
 const char* const kFontFamily = "DejaVu Sans";
 
 cairo_format_t FormatOf(cairo_surface_t* s) { return cairo_image_surface_get_format(s); }

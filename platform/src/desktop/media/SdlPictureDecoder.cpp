@@ -21,7 +21,7 @@ namespace detail {
 
 namespace {
 
-constexpr int kMaxSide = 16384;
+using Graphics::detail::kMaxSide;
 
 // SDL_image needs no window or video subsystem; its decoders are set up once, on the first decode.
 void InitDecodersOnce() {

@@ -25,11 +25,12 @@ Module.hostPage = (function () {
   // ?measure=1: each timed frame waits until the browser has really drawn it.
   const measuring = new URLSearchParams(location.search).has('measure');
 
-  // Keys as on the desktop: 1 volume up, 2 volume down, 3 ok, 4 left, 5 right, 6 clear, 7 other.
+  // Keys as on the desktop: 1 volume up, 2 volume down, 3 ok (Enter only), 4 left, 5 right, 6 clear,
+  // 7 other (Space among them).
   const keyCodes = {
     ArrowUp: 1, PageUp: 1, '+': 1, '=': 1, AudioVolumeUp: 1,
     ArrowDown: 2, PageDown: 2, '-': 2, AudioVolumeDown: 2,
-    Enter: 3, ' ': 3, ArrowLeft: 4, ArrowRight: 5, Backspace: 6, Delete: 6,
+    Enter: 3, ArrowLeft: 4, ArrowRight: 5, Backspace: 6, Delete: 6,
   };
 
   function formPoint(e) {

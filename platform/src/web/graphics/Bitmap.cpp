@@ -32,8 +32,6 @@ EM_JS(int, js_surface_save_png, (int id, const char* path), {
 
 namespace {
 
-constexpr int kMaxSide = 16384;
-
 // The 5-6-5 value a 16-bit picture would hold, expanded back to 8 bits per channel.
 uint32_t Quantize565(uint32_t argb) {
     uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;

@@ -53,7 +53,6 @@ struct CanvasData {
 namespace {
 constexpr int kOffscreenWidth = 800;
 constexpr int kOffscreenHeight = 480;
-constexpr int kMaxSide = 16384;
 }  // namespace
 
 Canvas* NewCanvasOnBitmap(Bitmap& target) {
@@ -69,11 +68,6 @@ Canvas* NewCanvasOnBitmap(Bitmap& target) {
     canvas->SetData(new CanvasData(surface, target.GetWidth(), target.GetHeight()));
     SetLastResult(E_SUCCESS);
     return canvas;
-}
-
-int SurfaceOf(const Canvas& canvas) {
-    CanvasData* data = canvas.GetData();
-    return data ? data->surface : 0;
 }
 
 }  // namespace detail

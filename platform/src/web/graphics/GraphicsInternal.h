@@ -38,9 +38,6 @@ void FollowOutputScale(Bitmap& bitmap);
 /// Makes bitmap hold a page surface, taking over its reference. Replaces earlier contents.
 void AdoptSurface(Bitmap& bitmap, int surfaceId, int width, int height, bool rgb565, bool followsOutput);
 
-/// The page surface a canvas draws into; 0 when the canvas is not constructed.
-int SurfaceOf(const Canvas& canvas);
-
 /// Straight 0xAARRGGBB of form pixel (x, y) of a surface (quantised to 5-6-5 when rgb565); 0 outside.
 uint32_t ReadSurfacePixel(int surface, int x, int y, bool rgb565);
 

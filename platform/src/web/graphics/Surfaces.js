@@ -10,6 +10,9 @@ Module.hostSurfaces = (function () {
   const kMaxScaledCopies = 4;
   const kMaxTextPictures = 32;
   const textPictures = new Map();  // key -> {canvas, left, top}; oldest first
+  // Decoded pictures taken from the preload plugins' table (which then lets go of them), by path: the
+  // surfaces made from one share its canvas until something draws into them.
+  const pictures = new Map();
 
   function newCanvas(width, height) {
     const canvas = document.createElement('canvas');
@@ -21,8 +24,34 @@ Module.hostSurfaces = (function () {
   function add(canvas, width, height, scale, opaqueFill) {
     const ctx = canvas.getContext('2d');
     const id = next++;
-    table.set(id, { canvas, ctx, width, height, scale, refs: 1, copies: [], opaqueFill, lines: null, clearTo: null });
+    table.set(id, { canvas, ctx, width, height, scale, refs: 1, copies: [], opaqueFill, lines: null, clearTo: null,
+      shared: false });
     return id;
+  }
+
+  // A surface about to be drawn into that still shows a decoded picture's own canvas gets a copy of
+  // its own first: the picture stays as decoded for the other surfaces made from it.
+  function target(id) {
+    const s = table.get(id);
+    if (s && s.shared) {
+      const canvas = newCanvas(s.canvas.width, s.canvas.height);
+      const ctx = canvas.getContext('2d');
+      ctx.drawImage(s.canvas, 0, 0);
+      s.canvas = canvas; s.ctx = ctx; s.shared = false;
+    }
+    return s;
+  }
+
+  function decodedPicture(path) {
+    let decoded = pictures.get(path);
+    if (decoded) return decoded;
+    const images = Module['preloadedImages'] || {};
+    decoded = images[path];
+    if (!decoded || !decoded.width || !decoded.height) return null;
+    if (typeof decoded.getContext !== 'function') return decoded;
+    pictures.set(path, decoded);
+    delete images[path];
+    return decoded;
   }
 
   function css(argb) {
@@ -173,9 +202,13 @@ Module.hostSurfaces = (function () {
     // A decoded picture from the preload plugins (a canvas at its file's pixel size), shown at the
     // logical size; flattened onto black when opaque. 0 when the path holds no decoded picture.
     adoptDecoded(path, width, height, opaque) {
-      const images = Module['preloadedImages'] || {};
-      const decoded = images[path];
-      if (!decoded || !decoded.width || !decoded.height) return 0;
+      const decoded = decodedPicture(path);
+      if (!decoded) return 0;
+      if (!opaque && pictures.get(path) === decoded) {
+        const id = add(decoded, width, height, decoded.width / width, false);
+        table.get(id).shared = true;
+        return id;
+      }
       const canvas = newCanvas(decoded.width, decoded.height);
       const ctx = canvas.getContext('2d');
       if (opaque) { ctx.fillStyle = '#000'; ctx.fillRect(0, 0, canvas.width, canvas.height); }
@@ -183,8 +216,7 @@ Module.hostSurfaces = (function () {
       return add(canvas, width, height, decoded.width / width, opaque);
     },
     decodedSize(path) {
-      const images = Module['preloadedImages'] || {};
-      const decoded = images[path];
+      const decoded = pictures.get(path) || (Module['preloadedImages'] || {})[path];
       return decoded ? [decoded.width, decoded.height] : null;
     },
     ref(id) { const s = table.get(id); if (s) s.refs++; },
@@ -207,13 +239,13 @@ Module.hostSurfaces = (function () {
       const ctx = canvas.getContext('2d');
       if (s.opaqueFill) { ctx.fillStyle = '#000'; ctx.fillRect(0, 0, canvas.width, canvas.height); }
       ctx.drawImage(s.canvas, 0, 0, canvas.width, canvas.height);
-      s.canvas = canvas; s.ctx = ctx; s.scale = scale; s.copies = [];
+      s.canvas = canvas; s.ctx = ctx; s.scale = scale; s.copies = []; s.shared = false;
     },
     drawBitmap(dst, src, x, y, width, height) {
-      const target = table.get(dst), source = table.get(src);
-      if (target && source && target.clearTo !== null && !target.lines && source.opaqueFill &&
-          x <= 0 && y <= 0 && x + width >= target.width && y + height >= target.height) {
-        target.clearTo = null;
+      const into = target(dst), source = table.get(src);
+      if (into && source && into.clearTo !== null && !into.lines && source.opaqueFill &&
+          x <= 0 && y <= 0 && x + width >= into.width && y + height >= into.height) {
+        into.clearTo = null;
       }
       const d = use(dst), s = use(src);
       if (!d || !s) return;
@@ -225,6 +257,7 @@ Module.hostSurfaces = (function () {
       changed(d);
     },
     drawText(dst, x, y, text, style, size, argb) {
+      target(dst);
       const d = use(dst);
       if (!d) return false;
       const k = d.scale;
@@ -243,15 +276,16 @@ Module.hostSurfaces = (function () {
       return true;
     },
     drawLine(dst, x1, y1, x2, y2, width, argb) {
-      const d = table.get(dst);
+      const d = target(dst);
       if (!d) return;
-      if (d.lines && (d.lines.width !== width || d.lines.argb !== argb)) strokeLines(d);
+      // Another width or colour strokes the waiting lines, over a waiting clear applied first.
+      if (d.lines && (d.lines.width !== width || d.lines.argb !== argb)) use(dst);
       if (!d.lines) d.lines = { width, argb, points: [] };
       d.lines.points.push(x1, y1, x2, y2);
       changed(d);
     },
     clear(dst, argb) {
-      const d = table.get(dst);
+      const d = target(dst);
       if (!d) return;
       d.lines = null;  // covered anyway
       d.clearTo = argb;
@@ -273,7 +307,7 @@ Module.hostSurfaces = (function () {
       if (!s || s.canvas === canvas) return;
       const ctx = canvas.getContext('2d');
       ctx.drawImage(s.canvas, 0, 0, canvas.width, canvas.height);
-      s.canvas = canvas; s.ctx = ctx; s.copies = []; s.shownOn = canvas;
+      s.canvas = canvas; s.ctx = ctx; s.copies = []; s.shownOn = canvas; s.shared = false;
     },
     // Makes the browser finish drawing into the surface now (canvas 2D draws lazily): reading one
     // pixel back forces it. Used only when timing.

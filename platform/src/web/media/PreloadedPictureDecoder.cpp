@@ -31,7 +31,7 @@ EM_JS(int, js_adopt_decoded, (const char* path, int width, int height, int opaqu
     return Module.hostSurfaces.adoptDecoded(UTF8ToString(path), width, height, !!opaque);
 });
 
-constexpr int kMaxSide = 16384;
+using Graphics::detail::kMaxSide;
 
 }  // namespace
 
