@@ -186,6 +186,7 @@ describe('the page', () => {
     await page.waitForFunction(() => /no WebAssembly/.test(document.getElementById('status').textContent));
     await context.close();
   });
+
   // A load that fails (the server refuses the module's code or its data) says so instead of leaving
   // "Loading…" or a black canvas.
   for (const file of ['swishmo.wasm', 'swishmo.data']) {
@@ -223,6 +224,7 @@ describe('drawing', () => {
     }
     await context.close();
   });
+
   // A decoded picture is held once: the preload table lets go of it, and the surfaces made from it
   // share its canvas until one of them is drawn into.
   test('a picture taken twice is drawn into on its own, and the preload table lets go of it', async () => {
