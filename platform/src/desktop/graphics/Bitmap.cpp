@@ -40,14 +40,6 @@ bool AllAlphaOpaque(cairo_surface_t* surface) {
     return true;
 }
 
-uint32_t Expand565(uint16_t p) {
-    uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-    r = (r << 3) | (r >> 2);
-    g = (g << 2) | (g >> 4);
-    b = (b << 3) | (b >> 2);
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
-}
-
 uint32_t Unpremultiply(uint32_t p) {
     uint32_t a = p >> 24;
     if (a == 0) return 0;

@@ -201,11 +201,7 @@ cairo_surface_t* WideCopyOf(BitmapData& bitmap) {
     for (int y = 0; y < height; y++) {
         const uint16_t* in = reinterpret_cast<const uint16_t*>(from + static_cast<size_t>(y) * srcStride);
         uint32_t* out = reinterpret_cast<uint32_t*>(to + static_cast<size_t>(y) * dstStride);
-        for (int x = 0; x < width; x++) {
-            uint32_t p = in[x];
-            uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-            out[x] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
-        }
+        for (int x = 0; x < width; x++) out[x] = Expand565(in[x]);
     }
     cairo_surface_mark_dirty(wide);
     double scale = ScaleOf(src);

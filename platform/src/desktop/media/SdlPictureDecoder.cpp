@@ -42,11 +42,7 @@ uint32_t Premultiply(uint32_t argb) {
 }
 
 // One straight ARGB pixel laid over black and packed into 5-6-5 with rounding.
-uint16_t FlattenTo565(uint32_t argb) {
-    uint32_t over = Premultiply(argb);
-    uint32_t r = (over >> 16) & 0xFF, g = (over >> 8) & 0xFF, b = over & 0xFF;
-    return static_cast<uint16_t>((((r * 31 + 127) / 255) << 11) | (((g * 63 + 127) / 255) << 5) | ((b * 31 + 127) / 255));
-}
+uint16_t FlattenTo565(uint32_t argb) { return Graphics::detail::Pack565(Premultiply(argb)); }
 
 // Fills a new cairo surface of the asked format from a straight-ARGB8888 SDL surface.
 cairo_surface_t* SurfaceFromArgb(SDL_Surface* argb, Graphics::BitmapPixelFormat format) {

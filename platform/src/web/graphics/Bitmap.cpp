@@ -33,13 +33,7 @@ EM_JS(int, js_surface_save_png, (int id, const char* path), {
 namespace {
 
 // The 5-6-5 value a 16-bit picture would hold, expanded back to 8 bits per channel.
-uint32_t Quantize565(uint32_t argb) {
-    uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-    r = (r * 31 + 127) / 255;
-    g = (g * 63 + 127) / 255;
-    b = (b * 31 + 127) / 255;
-    return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
-}
+uint32_t Quantize565(uint32_t argb) { return Expand565(Pack565(argb)); }
 
 }  // namespace
 

@@ -50,11 +50,6 @@ struct CanvasData {
     int lineWidth = 1;
 };
 
-namespace {
-constexpr int kOffscreenWidth = 800;
-constexpr int kOffscreenHeight = 480;
-}  // namespace
-
 Canvas* NewCanvasOnBitmap(Bitmap& target) {
     int surface = SurfaceOf(target);
     if (!surface) {
@@ -84,7 +79,7 @@ void Canvas::SetData(detail::CanvasData* data) {
     data_ = data;
 }
 
-result Canvas::Construct() { return Construct(Rectangle(0, 0, detail::kOffscreenWidth, detail::kOffscreenHeight)); }
+result Canvas::Construct() { return Construct(Rectangle(0, 0, detail::kFormWidth, detail::kFormHeight)); }
 
 result Canvas::Construct(const Rectangle& bounds) {
     if (data_) return E_INVALID_STATE;
