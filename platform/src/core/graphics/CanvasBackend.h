@@ -29,6 +29,10 @@ inline uint32_t Expand565(uint16_t p) {
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
+/// Makes the form's back buffer match the current output scale (graphics/OutputScale.h) before a frame
+/// is drawn into it, keeping its last picture, scaled; it stays as it is when it cannot be remade.
+void FitToOutputScale(Bitmap& screen);
+
 /// A new canvas that draws straight into target's pixels (the form's back buffer), owned by the caller,
 /// with a fresh context: default font, white foreground, line width 1; the pixels are left as they are
 /// (call Clear() for a black frame). Null with E_INVALID_ARG when target is empty. The canvas holds its

@@ -66,6 +66,9 @@ Graphics::Canvas* Control::GetCanvasN() const {
         SetLastResult(E_INVALID_STATE);
         return nullptr;
     }
+    // A frame of the application's screen is drawn at the output scale of its moment.
+    App::detail::AppRuntime* runtime = App::detail::AppRuntime::Current();
+    if (runtime && backBuffer_ == runtime->GetScreen()) Graphics::detail::FitToOutputScale(*backBuffer_);
     Graphics::Canvas* canvas = Graphics::detail::NewCanvasOnBitmap(*backBuffer_);
     if (!canvas) return nullptr;  // NewCanvasOnBitmap has set the last result
     canvas->Clear(Graphics::Color::COLOR_BLACK);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/OutputScale.h"
+
 namespace Host {
 namespace Graphics {
 
@@ -113,6 +115,9 @@ result FitBackBuffer(Bitmap& screen, double scale) {
     data->ReplaceSurface(fitted);
     return E_SUCCESS;
 }
+
+// A failure to grow the back buffer (out of memory) leaves it drawing at the scale it has.
+void FitToOutputScale(Bitmap& screen) { FitBackBuffer(screen, GetOutputScale()); }
 
 result MoveBackBuffer(Bitmap& screen, unsigned char* data, int stride) {
     BitmapData* bitmap = screen.GetData();

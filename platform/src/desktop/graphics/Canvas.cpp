@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/AppRuntime.h"          // Required for: the running application's screen [NewCanvasOnBitmap]
 #include "graphics/OutputScale.h"    // Required for: GetOutputScale, DensityForScale
 
 namespace Host {
@@ -443,10 +442,6 @@ Canvas* NewCanvasOnBitmap(Bitmap& target) {
         SetLastResult(E_INVALID_ARG);
         return nullptr;
     }
-    // The running application's screen follows the output scale; a failure to grow it (out of memory)
-    // leaves it drawing at the scale it has.
-    App::detail::AppRuntime* runtime = App::detail::AppRuntime::Current();
-    if (runtime && runtime->GetScreen() == &target) FitBackBuffer(target, GetOutputScale());
     cairo_surface_t* surface = SurfaceOf(target);
     auto* data = new CanvasData(cairo_surface_reference(surface));
     if (cairo_status(data->cr) != CAIRO_STATUS_SUCCESS) {

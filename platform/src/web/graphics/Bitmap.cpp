@@ -47,7 +47,8 @@ int SurfaceOf(const Bitmap& bitmap) {
     return data ? data->surface : 0;
 }
 
-void FollowOutputScale(Bitmap& bitmap) {
+// A no-op for decoded pictures, which keep their density.
+void FitToOutputScale(Bitmap& bitmap) {
     BitmapData* data = bitmap.GetData();
     if (data && data->followsOutput) js_surface_rescale(data->surface, GetOutputScale());
 }

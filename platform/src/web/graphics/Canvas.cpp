@@ -56,8 +56,6 @@ Canvas* NewCanvasOnBitmap(Bitmap& target) {
         SetLastResult(E_INVALID_ARG);
         return nullptr;
     }
-    // A frame is drawn at the output scale of its moment.
-    FollowOutputScale(target);
     js_canvas_ref(surface);
     auto* canvas = new Canvas();
     canvas->SetData(new CanvasData(surface, target.GetWidth(), target.GetHeight()));

@@ -32,9 +32,6 @@ struct BitmapData {
 /// The page surface of a bitmap; 0 while it is empty.
 int SurfaceOf(const Bitmap& bitmap);
 
-/// Makes the bitmap's surface match the current output scale (a no-op for decoded pictures).
-void FollowOutputScale(Bitmap& bitmap);
-
 /// Makes bitmap hold a page surface, taking over its reference. Replaces earlier contents.
 void AdoptSurface(Bitmap& bitmap, int surfaceId, int width, int height, bool rgb565, bool followsOutput);
 
