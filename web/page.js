@@ -31,22 +31,29 @@
     return document.fullscreenEnabled === true && typeof document.documentElement.requestFullscreen === 'function';
   }
 
-  // The field's scale in a w x h area: as large as fits, and where the icon shows, small enough to
-  // leave it a band of margin on one side (the icon never covers the field, whose touches are the game's).
-  function fieldScale(w, h, icon) {
+  // The field in a w x h area: as large as fits, centred; where the icon shows (in the top right
+  // corner) and the margins are too narrow for it, a band is kept for it at the top or the right,
+  // whichever costs the field less, and the field is centred in the rest. The icon never covers the
+  // field, whose touches are the game's.
+  function fieldBox(w, h, icon) {
     const fit = (width, height) => Math.max(0, Math.min(width / 800, height / 480));
     const scale = fit(w, h);
-    if (!icon) return scale;
-    if (w - 800 * scale >= 2 * kIconBand || h - 480 * scale >= 2 * kIconBand) return scale;
-    return Math.max(fit(w - 2 * kIconBand, h), fit(w, h - 2 * kIconBand));
+    if (!icon || w - 800 * scale >= 2 * kIconBand || h - 480 * scale >= 2 * kIconBand) {
+      return { scale, top: 0, right: 0 };
+    }
+    const besideRight = fit(w - kIconBand, h), belowTop = fit(w, h - kIconBand);
+    return besideRight >= belowTop ? { scale: besideRight, top: 0, right: kIconBand }
+      : { scale: belowTop, top: kIconBand, right: 0 };
   }
 
   function layout() {
     const icon = fullscreenWorks();
     fullscreenButton.hidden = !icon;
-    const scale = fieldScale(stage.clientWidth, stage.clientHeight, icon);
-    field.style.width = Math.floor(800 * scale) + 'px';
-    field.style.height = Math.floor(480 * scale) + 'px';
+    const box = fieldBox(stage.clientWidth, stage.clientHeight, icon);
+    field.style.width = Math.floor(800 * box.scale) + 'px';
+    field.style.height = Math.floor(480 * box.scale) + 'px';
+    field.style.marginTop = box.top + 'px';
+    field.style.marginRight = box.right + 'px';
   }
 
   // Upright, the game waits as when hidden: no frames, the clock stopped, sounds paused.

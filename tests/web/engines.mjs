@@ -8,7 +8,7 @@
 // the helpers of harness.mjs take it as they take a playwright page:
 //   evaluate(fn, arg), waitForFunction(fn, arg, { timeout }), waitForTimeout(ms), goto(query), reload(),
 //   mouse.move/down/up/click, keyboard.press(key), touchDrag(from, to, steps) in page coordinates,
-//   screenshot({ path }), errors() (uncaught errors, rejections and console.error of the page),
+//   resize(width, height) (a phone turned), screenshot({ path }), errors() (uncaught errors, rejections and console.error of the page),
 //   close(), kill() (ends the browser at once, as a crash or a closed app would).
 // Every page is served with a small script of the test's own at the top of its head (the collector
 // of errors, and any init scripts the test gives), so that it runs before the page's own scripts in
@@ -165,6 +165,14 @@ function linePoints(from, to, steps) {
   return points;
 }
 
+// A touch-only device where the engine cannot emulate one: a touch screen and no fine pointer or
+// hover, as the page's feature queries read them.
+function touchOnlyDevice() {
+  Object.defineProperty(Navigator.prototype, 'maxTouchPoints', { configurable: true, get: () => 5 });
+  const query = window.matchMedia.bind(window);
+  window.matchMedia = (q) => query(/^\s*\((any-)?(pointer:\s*fine|hover:\s*hover)\)\s*$/.test(q) ? 'not all' : q);
+}
+
 // What every session shares, given its engine's evaluate.
 class Session {
   constructor(engine, base, device) {
@@ -225,6 +233,11 @@ class ChromiumSession extends Session {
     await cdp.detach();
   }
 
+  async resize(width, height) {
+    this.device = { ...this.device, width, height };
+    await this.page.setViewportSize({ width, height });
+  }
+
   async close() { await this.context.close().catch(() => {}); }
 }
 
@@ -239,6 +252,7 @@ const chromium = {
     this.browser = await type.connect(this.server.wsEndpoint());
   },
   open(base, device) { return ChromiumSession.open(this, base, device); },
+  emulatesTouch: true,
   async kill() {
     this.server.process().kill('SIGKILL');
     await this.server.close().catch(() => {});
@@ -292,6 +306,11 @@ class FirefoxSession extends Session {
     await touch.end();
   }
 
+  async resize(width, height) {
+    this.device = { ...this.device, width, height };
+    await this.page.setViewport({ width, height, deviceScaleFactor: this.device.scale });
+  }
+
   async close() { await this.context.close().catch(() => {}); }
 }
 
@@ -308,6 +327,7 @@ const firefox = {
     });
   },
   open(base, device) { return FirefoxSession.open(this, base, device); },
+  emulatesTouch: false,
   async kill() {
     this.browser.process()?.kill('SIGKILL');
     await this.browser.close().catch(() => {});
@@ -386,6 +406,20 @@ class WebKitSession extends Session {
     this.url = this.base + query;
     await this.driver.get(this.url);
     await this.fitViewport();
+    await this.focus();
+  }
+
+  // Xvfb has no window manager: a window that was resized, or opened after another, may be left
+  // without the keyboard focus, which the page takes for being in the background.
+  async focus() {
+    const marker = `swishmo-session-${this.base}`;
+    const title = await this.driver.executeScript('const t = document.title; document.title = arguments[0]; return t;', marker);
+    try {
+      execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', marker, 'windowfocus', '--sync'],
+        { env: { ...process.env, DISPLAY: webkit.xvfb.display }, stdio: 'ignore', timeout: 5000 });
+    } finally {
+      await this.driver.executeScript('document.title = arguments[0]', title);
+    }
   }
 
   async reload() { await this.driver.navigate().refresh(); }
@@ -396,6 +430,12 @@ class WebKitSession extends Session {
 
   async touchDrag(from, to, steps = 5) {
     await this.evaluate(pagePointerTouch, linePoints(from, to, steps));
+  }
+
+  async resize(width, height) {
+    this.device = { ...this.device, width, height };
+    await this.fitViewport();
+    await this.focus();
   }
 
   async close() { await this.driver.quit().catch(() => {}); }
@@ -452,6 +492,7 @@ const webkit = {
     return url;
   },
   open(base, device) { return WebKitSession.open(this, base, device); },
+  emulatesTouch: false,
   // Ends the browsers the drivers started (by their process ids), as a crash would.
   async kill() {
     for (const { child } of this.drivers.values()) {
@@ -493,7 +534,8 @@ export function forEachEngine({ describe, before, after, afterEach }, define) {
         await server.stop();
       });
       context.open = async (device = devices.desktop, query = '', initScripts = []) => {
-        const session = await engine.open(server.register(initScripts), device);
+        const inits = device.touch && !engine.emulatesTouch ? [touchOnlyDevice, ...initScripts] : initScripts;
+        const session = await engine.open(server.register(inits), device);
         sessions.push(session);
         await session.goto(query);
         return session;
