@@ -48,7 +48,7 @@ web-run: web
 bench-web: web
 	node bench/web/measure.mjs
 
-# Debian's chromium, headless, driven by playwright-core against the built site.
+# The browser tests in Debian's chromium, firefox-esr and WebKitGTK against the built site (tests/web).
 test-web: web
 	node --test tests/web/
 

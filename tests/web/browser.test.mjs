@@ -364,19 +364,30 @@ describe('input', () => {
 });
 
 describe('full screen', () => {
-  test('the page\'s button and F11 switch full screen, which hides the note under the picture', async () => {
-    const { context, page } = await open();
+  // The icon's symbol turns from "enter" to "leave"; a phone is asked to hold landscape once in.
+  test('the page\'s icon and F11 switch full screen, which asks for landscape', async () => {
+    const context = await browser.newContext(kDesktop);
+    await context.addInitScript(() => {
+      window.orientationLocks = [];
+      if (screen.orientation) screen.orientation.lock = (o) => { window.orientationLocks.push(o); return Promise.resolve(); };
+    });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForFrames(page);
     const state = () => page.evaluate(() => ({
       full: !!document.fullscreenElement,
-      bar: getComputedStyle(document.getElementById('bar')).display,
+      symbol: [...document.querySelectorAll('#fullscreen svg')].filter((s) => getComputedStyle(s).display !== 'none')
+        .map((s) => s.getAttribute('class')).join(),
     }));
-    assert.deepEqual(await state(), { full: false, bar: 'flex' });
+    assert.deepEqual(await state(), { full: false, symbol: 'enter' });
     await page.click('#fullscreen');
     await page.waitForFunction(() => !!document.fullscreenElement);
-    assert.deepEqual(await state(), { full: true, bar: 'none' });
+    assert.deepEqual(await state(), { full: true, symbol: 'leave' });
+    await page.waitForFunction(() => window.orientationLocks.length === 1);
+    assert.deepEqual(await page.evaluate(() => window.orientationLocks), ['landscape']);
     await page.keyboard.press('F11');
     await page.waitForFunction(() => !document.fullscreenElement);
-    assert.deepEqual(await state(), { full: false, bar: 'flex' });
+    assert.deepEqual(await state(), { full: false, symbol: 'enter' });
     await context.close();
   });
 });

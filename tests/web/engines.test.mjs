@@ -125,6 +125,29 @@ forEachEngine({ describe, before, after, afterEach }, ({ open, engine, server })
     });
   }
 
+  // The system took the output away (a call; Safari says "interrupted", a suspend stands in for it
+  // here): the next touch of the field brings the sound back.
+  test('sound taken away by the system comes back at the next touch', async () => {
+    const keepContext = () => {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      window.AudioContext = class extends Context {
+        constructor(...args) { super(...args); window.audioContextUnderTest = this; }
+      };
+    };
+    const page = await open(devices.desktop, '', [keepContext]);
+    await waitForFrames(page);
+    const context = () => page.evaluate(() => window.swishmo.audio.context);
+    await click(page, 400, 300);
+    await page.waitForFunction(() => window.swishmo.audio.context === 'running', undefined, { timeout: 4000 });
+    await page.evaluate(() => window.audioContextUnderTest.suspend());
+    assert.equal(await context(), 'suspended');
+    await page.waitForTimeout(300);
+    assert.equal(await context(), 'suspended', 'nothing resumes it by itself');
+    await click(page, 400, 300);
+    await page.waitForFunction(() => window.swishmo.audio.context === 'running', undefined, { timeout: 4000 });
+    assert.deepEqual(await page.errors(), []);
+  });
+
   // Upright, the field is dimmed under the prompt and the game waits as when hidden; turned, it goes on.
   test('an upright phone shows the turn prompt and waits; turned sideways it plays on', async () => {
     const page = await open(devices.phonePortrait);

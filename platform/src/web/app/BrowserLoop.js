@@ -91,7 +91,7 @@ Module.hostPage = (function () {
   // The game is played sideways: in full screen a phone's browser may hold it there (Android's does;
   // others refuse the lock, which changes nothing).
   function lockLandscape() {
-    const orientation = screen.orientation;
+    const orientation = window.screen.orientation;
     if (orientation && typeof orientation.lock === 'function') {
       try { orientation.lock('landscape').catch(() => {}); } catch (e) { /* no lock here */ }
     }
