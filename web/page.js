@@ -26,8 +26,12 @@
     setTimeout(() => { notice.style.display = 'none'; }, 8000);
   }
 
-  // Element full screen that can really be entered (an iPhone's Safari has none for pages).
+  const openedFullscreen = window.matchMedia('(display-mode: fullscreen)');
+
+  // The icon shows where element full screen can really be entered (an iPhone's Safari has none for
+  // pages), and not in the app opened from a home screen, which is full screen already.
   function fullscreenWorks() {
+    if (openedFullscreen.matches && !document.fullscreenElement) return false;
     return document.fullscreenEnabled === true && typeof document.documentElement.requestFullscreen === 'function';
   }
 
@@ -88,6 +92,7 @@
 
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
+  if (openedFullscreen.addEventListener) openedFullscreen.addEventListener('change', layout);
   if (upright.addEventListener) upright.addEventListener('change', followOrientation);
   else upright.addListener(followOrientation);
   fullscreenButton.addEventListener('click', toggleFullscreen);
