@@ -203,6 +203,32 @@ describe('the page', () => {
   }
 });
 
+describe('a phone\'s screen', () => {
+  // A notch on the left and the rounded corners of a landscape phone: the field and the icon stay
+  // inside the safe area, and what lies outside it is black.
+  test('the field keeps inside the safe area; the margins are black', async () => {
+    const context = await browser.newContext(kPhone);
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { left: 47, right: 20, top: 0, bottom: 21 } });
+    await page.goto(server.url);
+    await waitForFrames(page);
+    const box = await page.evaluate(() => {
+      const r = (el) => { const b = el.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+      return { field: r(document.getElementById('screen')), icon: r(document.getElementById('fullscreen')) };
+    });
+    const [left, top, right, bottom] = box.field;
+    assert.ok(left >= 47 && right <= 844 - 20 && top >= 0 && bottom <= 390 - 21, JSON.stringify(box));
+    assert.ok(bottom - top >= 0.97 * (390 - 21), `the field fills the safe area's height (${bottom - top})`);
+    assert.ok(box.icon[2] <= 844 - 20 && box.icon[0] >= right, `the icon in the right margin: ${box.icon}`);
+    const shot = await page.screenshot({ clip: { x: 0, y: 0, width: 47, height: 390 } });
+    const { execFileSync: run } = await import('node:child_process');
+    const mean = Number(run('convert', ['png:-', '-format', '%[fx:mean]', 'info:'], { input: shot }).toString());
+    assert.ok(mean < 0.01, `the notch's side is black (mean ${mean})`);
+    await context.close();
+  });
+});
+
 describe('drawing', () => {
   // Lines wait to be stroked together; one of another width strokes those before it, which must
   // land after the clear that came first, not under it.
