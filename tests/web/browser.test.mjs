@@ -229,6 +229,36 @@ describe('a phone\'s screen', () => {
   });
 });
 
+describe('the home screen', () => {
+  // Home screens cut their own shape: the apple-touch-icon and the maskable icon are opaque to the
+  // corners (iOS would fill transparency with black), at the sizes they are named for.
+  test('the page and its manifest name full-bleed home-screen icons of the right sizes', async () => {
+    const context = await browser.newContext(kPhone);
+    const page = await context.newPage();
+    await page.goto(server.url);
+    const icons = await page.evaluate(async () => {
+      const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+      const wanted = [{ src: document.querySelector('link[rel=apple-touch-icon]').getAttribute('href'), sizes: '180x180' },
+        ...manifest.icons.filter((i) => i.purpose === 'maskable')];
+      return Promise.all(wanted.map(async ({ src, sizes }) => {
+        const bitmap = await createImageBitmap(await (await fetch(src)).blob());
+        const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const ctx = c.getContext('2d');
+        ctx.drawImage(bitmap, 0, 0);
+        const corners = [[0, 0], [bitmap.width - 1, 0], [0, bitmap.height - 1], [bitmap.width - 1, bitmap.height - 1]]
+          .map(([x, y]) => ctx.getImageData(x, y, 1, 1).data[3]);
+        return { src, sizes, size: `${bitmap.width}x${bitmap.height}`, corners };
+      }));
+    });
+    assert.equal(icons.length, 2, JSON.stringify(icons));
+    for (const icon of icons) {
+      assert.equal(icon.size, icon.sizes, icon.src);
+      assert.deepEqual(icon.corners, [255, 255, 255, 255], icon.src);
+    }
+    await context.close();
+  });
+});
+
 describe('drawing', () => {
   // Lines wait to be stroked together; one of another width strokes those before it, which must
   // land after the clear that came first, not under it.

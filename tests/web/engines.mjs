@@ -493,7 +493,8 @@ const webkit = {
   },
   open(base, device) { return WebKitSession.open(this, base, device); },
   emulatesTouch: false,
-  // Ends the browsers the drivers started (by their process ids), as a crash would.
+  // Ends the browsers the drivers started (by their process ids), as a crash would, then the drivers,
+  // which would go on counting the dead sessions; the next open starts new ones.
   async kill() {
     for (const { child } of this.drivers.values()) {
       let pids = '';
@@ -501,7 +502,9 @@ const webkit = {
       for (const pid of pids.split('\n').filter(Boolean)) {
         try { process.kill(Number(pid), 'SIGKILL'); } catch (e) { /* gone already */ }
       }
+      await stopChild(child);
     }
+    this.drivers.clear();
   },
   async stop() {
     for (const { child } of this.drivers?.values() || []) await stopChild(child);
