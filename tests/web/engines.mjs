@@ -89,15 +89,17 @@ function errorCollector() {
 // get its init scripts. Each session's service worker has a scope of its own. Cache-Control as
 // scripts/serve-web sends it; stop() and start() again keep the port (an offline test stops it).
 export function siteServer() {
+  const siteRoot = path.resolve(site);
   const inits = new Map();
   let server = null, port = 0, nextToken = 1;
   const handle = (req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     const m = /^\/s\/(\d+)\/(.*)$/.exec(url.pathname);
     if (!m || !inits.has(m[1]) || req.method !== 'GET') { res.writeHead(404).end(); return; }
-    const name = decodeURIComponent(m[2]) || 'index.html';
-    const file = path.resolve(site, name);
-    if (!file.startsWith(site + path.sep)) { res.writeHead(403).end(); return; }
+    let name;
+    try { name = decodeURIComponent(m[2]) || 'index.html'; } catch (e) { res.writeHead(400).end(); return; }
+    const file = path.resolve(siteRoot, name);
+    if (!file.startsWith(siteRoot + path.sep)) { res.writeHead(403).end(); return; }
     let body;
     try {
       if (!statSync(file).isFile()) throw new Error('not a file');
