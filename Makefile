@@ -48,9 +48,11 @@ web-run: web
 bench-web: web
 	node bench/web/measure.mjs
 
-# Debian's chromium, headless, driven by playwright-core against the built site.
+# The browser tests in Debian's chromium, firefox-esr and WebKitGTK against the built site (tests/web).
+# One file at a time: the round replayed on a paused clock must not share the machine with another
+# browser's start-up.
 test-web: web
-	node --test tests/web/
+	node --test --test-concurrency=1 tests/web/
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps

@@ -1,5 +1,5 @@
 // The icon theme tree: the one vector drawing of the icon rendered at each PNG size and written
-// through cairo's SVG surface as the scalable icon.
+// through cairo's SVG surface as the scalable icon; and the web page's home-screen icons.
 #include "Icons.h"
 
 #include <cairo-svg.h>
@@ -34,6 +34,19 @@ void WritePng(const std::string& dir, int size) {
     cairo_surface_destroy(s);
 }
 
+// A full-bleed icon of size pixels at dir/web/name.
+void WriteWebPng(const std::string& dir, const char* name, int size, double hoopScale) {
+    const std::string folder = dir + "/web";
+    paint::MakeDirs(folder);
+    cairo_surface_t* s = paint::NewSurface(size, size);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, double(size) / layout::kIconSize, double(size) / layout::kIconSize);
+    pictures::DrawFullBleedIcon(cr, hoopScale);
+    cairo_destroy(cr);
+    paint::SavePng(s, folder, name);
+    cairo_surface_destroy(s);
+}
+
 void WriteSvg(const std::string& dir) {
     const std::string folder = dir + "/hicolor/scalable/apps";
     paint::MakeDirs(folder);
@@ -55,6 +68,10 @@ void WriteSvg(const std::string& dir) {
 void WriteAll(const std::string& dir) {
     for (int size : kPngSizes) WritePng(dir, size);
     WriteSvg(dir);
+    // iOS rounds the corners of its home-screen icon itself and fills transparency with black.
+    WriteWebPng(dir, "apple-touch-icon.png", kAppleTouchIconSize, 1.75);
+    // A maskable icon may be cut to a circle of 80% of its width: the hoop stays inside it.
+    WriteWebPng(dir, "icon-maskable-512.png", 512, 1.15);
 }
 
 }  // namespace icons

@@ -22,6 +22,10 @@ cairo_surface_t* SettingsGear();
 cairo_surface_t* CheckMark(bool marked);
 /// The application icon in a kIconSize square from (0, 0): scale the context first for other sizes.
 void DrawIcon(cairo_t* cr);
+/// The icon for a home screen that cuts its own shape: the tile's gradient over the whole square (no
+/// transparent corners) and the hoop at hoopScale (1.75 as on the tile; smaller to keep it inside a
+/// mask's safe zone).
+void DrawFullBleedIcon(cairo_t* cr, double hoopScale);
 
 cairo_surface_t* Badge(const char* text, unsigned topRgb, unsigned bottomRgb);
 cairo_surface_t* Popup(const char* text, unsigned topRgb, unsigned bottomRgb, unsigned glowRgb);

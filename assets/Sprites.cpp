@@ -222,6 +222,23 @@ cairo_surface_t* CheckMark(bool marked) {
     return s;
 }
 
+namespace {
+
+// The icon's picture: the game's own hoop, scaled up, with a ball dropping through it, centred in the
+// kIconSize square at the given size (1.75 on the rounded tile).
+void DrawIconHoop(cairo_t* cr, double scale) {
+    const double n = kIconSize, centreX = 100, centreY = 168;
+    cairo_save(cr);
+    cairo_translate(cr, n / 2.0 - scale * centreX, n / 2.0 - scale * centreY);
+    cairo_scale(cr, scale, scale);
+    hoop::DrawBack(cr, hoop::Colors{Hex(0xFFFFFF), 0.95, Hex(0xC93A2A), Hex(0xC93A2A), Hex(0x9AA1AD), 0});
+    DrawBall(cr, layout::kRimCentreX + 2, 191, 15.5);
+    hoop::DrawFront(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
 void DrawIcon(cairo_t* cr) {
     const double n = kIconSize;
     cairo_save(cr);
@@ -229,13 +246,18 @@ void DrawIcon(cairo_t* cr) {
     paint::SetVerticalGradient(cr, 8, Hex(0x2B3F8C), n - 8, Hex(0x141C44));
     cairo_fill_preserve(cr);
     cairo_clip(cr);
-    // The game's own hoop, scaled up, with a ball dropping through it.
-    const double scale = 1.75, centreX = 100, centreY = 168;
-    cairo_translate(cr, n / 2.0 - scale * centreX, n / 2.0 - scale * centreY);
-    cairo_scale(cr, scale, scale);
-    hoop::DrawBack(cr, hoop::Colors{Hex(0xFFFFFF), 0.95, Hex(0xC93A2A), Hex(0xC93A2A), Hex(0x9AA1AD), 0});
-    DrawBall(cr, layout::kRimCentreX + 2, 191, 15.5);
-    hoop::DrawFront(cr);
+    DrawIconHoop(cr, 1.75);
+    cairo_restore(cr);
+}
+
+void DrawFullBleedIcon(cairo_t* cr, double hoopScale) {
+    const double n = kIconSize;
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, n, n);
+    paint::SetVerticalGradient(cr, 0, Hex(0x2B3F8C), n, Hex(0x141C44));
+    cairo_fill_preserve(cr);
+    cairo_clip(cr);
+    DrawIconHoop(cr, hoopScale);
     cairo_restore(cr);
 }
 

@@ -74,13 +74,15 @@ file(GLOB_RECURSE WEB_RES_FILES CONFIGURE_DEPENDS ${SWISHMO_NATIVE_BUILD}/Res/*)
 set_target_properties(swishmo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR} SUFFIX ".js"
                       LINK_DEPENDS "${pre_js_files};${WEB_RES_FILES};${WEB_FONT}")
 
-# The page around the module: copied as they are, with the generated icon at the manifest's two sizes.
+# The page around the module: copied as they are, with the generated icon at the manifest's sizes and the home-screen icons.
 file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE_DIR}/icons
   COMMAND ${CMAKE_COMMAND} -E copy ${WEB_PAGE_FILES} ${SITE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${SWISHMO_NATIVE_BUILD}/icons/hicolor/192x192/apps/swishmo.png ${SITE_DIR}/icons/icon-192.png
   COMMAND ${CMAKE_COMMAND} -E copy ${SWISHMO_NATIVE_BUILD}/icons/hicolor/512x512/apps/swishmo.png ${SITE_DIR}/icons/icon-512.png
+  COMMAND ${CMAKE_COMMAND} -E copy ${SWISHMO_NATIVE_BUILD}/icons/web/apple-touch-icon.png
+          ${SWISHMO_NATIVE_BUILD}/icons/web/icon-maskable-512.png ${SITE_DIR}/icons
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/stamp-web-site ${SITE_DIR}
   DEPENDS swishmo ${WEB_PAGE_FILES}
   VERBATIM)

@@ -1,12 +1,19 @@
-// The page around the module: lays the 800x480 canvas out as large as the window allows (aspect kept,
-// centred), the full-screen button, notices, the service worker, and a plain message when the browser
-// has no WebAssembly. The module itself (swishmo.js) is loaded last.
+// The page around the module: lays the 800x480 field out as large as the safe area allows (aspect
+// kept, centred), the full-screen icon in the margin where the Fullscreen API works, the how-to line
+// over the field until the first throw, the prompt to turn a phone held upright, notices, the service
+// worker, and a plain message when the browser has no WebAssembly. The module (swishmo.js) loads last.
 (function () {
   'use strict';
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
+  const field = document.getElementById('field');
   const status = document.getElementById('status');
   const notice = document.getElementById('notice');
+  const howto = document.getElementById('howto');
+  const fullscreenButton = document.getElementById('fullscreen');
+  // A phone held upright: too narrow for the field, so the page asks to turn it.
+  const upright = window.matchMedia('(orientation: portrait) and (max-width: 600px)');
+  const kIconBand = 40;  // CSS pixels of margin the full-screen icon needs beside the field
 
   function say(text) {
     status.textContent = text;
@@ -19,19 +26,79 @@
     setTimeout(() => { notice.style.display = 'none'; }, 8000);
   }
 
-  function layout() {
-    const w = stage.clientWidth, h = stage.clientHeight;
-    const scale = Math.min(w / 800, h / 480);
-    canvas.style.width = Math.floor(800 * scale) + 'px';
-    canvas.style.height = Math.floor(480 * scale) + 'px';
+  const openedFullscreen = window.matchMedia('(display-mode: fullscreen)');
+
+  // The icon shows where element full screen can really be entered (an iPhone's Safari has none for
+  // pages), and not in the app opened from a home screen, which is full screen already.
+  function fullscreenWorks() {
+    if (openedFullscreen.matches && !document.fullscreenElement) return false;
+    return document.fullscreenEnabled === true && typeof document.documentElement.requestFullscreen === 'function';
   }
+
+  // The field in a w x h area: as large as fits, centred; where the icon shows (in the top right
+  // corner) and the margins are too narrow for it, a band is kept for it at the top or the right,
+  // whichever costs the field less, and the field is centred in the rest. The icon never covers the
+  // field, whose touches are the game's.
+  function fieldBox(w, h, icon) {
+    const fit = (width, height) => Math.max(0, Math.min(width / 800, height / 480));
+    const scale = fit(w, h);
+    if (!icon || w - 800 * scale >= 2 * kIconBand || h - 480 * scale >= 2 * kIconBand) {
+      return { scale, top: 0, right: 0 };
+    }
+    const besideRight = fit(w - kIconBand, h), belowTop = fit(w, h - kIconBand);
+    return besideRight >= belowTop ? { scale: besideRight, top: 0, right: kIconBand }
+      : { scale: belowTop, top: kIconBand, right: 0 };
+  }
+
+  function layout() {
+    const icon = fullscreenWorks();
+    fullscreenButton.hidden = !icon;
+    const box = fieldBox(stage.clientWidth, stage.clientHeight, icon);
+    field.style.width = Math.floor(800 * box.scale) + 'px';
+    field.style.height = Math.floor(480 * box.scale) + 'px';
+    field.style.marginTop = box.top + 'px';
+    field.style.marginRight = box.right + 'px';
+  }
+
+  // Upright, the game waits as when hidden: no frames, the clock stopped, sounds paused.
+  function followOrientation() {
+    document.documentElement.classList.toggle('upright', upright.matches);
+    if (window.Module) {
+      Module.fieldCovered = upright.matches;
+      if (Module.hostPage) Module.hostPage.setCovered(upright.matches);
+    }
+  }
+
+  // The how-to line speaks of fingers where there is no mouse, and fades after the first throw (a
+  // press on the field that moves before it lifts; a tap on a button is not a throw).
+  function setUpHowto() {
+    const touchOnly = navigator.maxTouchPoints > 0 && !window.matchMedia('(any-pointer: fine)').matches;
+    if (touchOnly) howto.textContent = 'Put a finger on the ball, drag to aim, let go to throw.';
+    let from = null;
+    canvas.addEventListener('pointerdown', (e) => { if (e.isPrimary) from = [e.clientX, e.clientY]; });
+    const lift = (e) => {
+      if (!from || !e.isPrimary) return;
+      const moved = Math.hypot(e.clientX - from[0], e.clientY - from[1]);
+      from = null;
+      if (moved >= 12) howto.classList.add('done');
+    };
+    canvas.addEventListener('pointerup', lift);
+    canvas.addEventListener('pointercancel', () => { from = null; });
+  }
+
+  function toggleFullscreen() {
+    if (window.Module && Module.hostPage) Module.hostPage.toggleFullscreen();
+  }
+
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
+  if (openedFullscreen.addEventListener) openedFullscreen.addEventListener('change', layout);
+  if (upright.addEventListener) upright.addEventListener('change', followOrientation);
+  else upright.addListener(followOrientation);
+  fullscreenButton.addEventListener('click', toggleFullscreen);
+  setUpHowto();
   layout();
-
-  document.getElementById('fullscreen').addEventListener('click', () => {
-    if (window.Module && Module.hostPage) Module.hostPage.toggleFullscreen();
-  });
+  followOrientation();
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     say('This browser cannot run Swishmo: it has no WebAssembly. Any current Chrome, Firefox, Safari or Edge can.');
@@ -57,6 +124,7 @@
   let storageNoticeShown = false;
   window.Module = {
     canvas,
+    fieldCovered: upright.matches,
     onStorageRefused() {
       if (storageNoticeShown) return;
       storageNoticeShown = true;

@@ -2,12 +2,15 @@
 // host sends it), the time from navigation to the first frame, and the cost of one play frame with
 // ten balls thrown and the aiming preview on, beside one full-canvas picture draw timed the same way
 // (?measure=1: each timed draw waits until the browser has really drawn it) in the same page: once
-// per display frame, as the program draws, and back to back.
+// per display frame, as the program draws, and back to back. Then, in each engine the browser tests
+// drive (chromium, firefox-esr, WebKitGTK; SWISHMO_ENGINES picks some), the time to the first frame
+// and the field's share of a phone's screen held sideways and upright.
 // Usage: node bench/web/measure.mjs   (after make web; SWISHMO_WEB_SITE names another site)
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { launch, pagePoint, root, serve, site, waitForFrames } from '../../tests/web/harness.mjs';
+import { devices, engineNames, engines, siteServer } from '../../tests/web/engines.mjs';
 
 function files(dir) {
   return readdirSync(dir).flatMap((name) => {
@@ -96,4 +99,39 @@ try {
 } finally {
   await browser.close();
   await server.stop();
+}
+
+// The field's share of the screen: of its height, and of its area.
+const fieldShare = (page) => page.evaluate(() => {
+  const r = document.getElementById('screen').getBoundingClientRect();
+  return { height: r.height / innerHeight, area: (r.width * r.height) / (innerWidth * innerHeight),
+    screen: `${innerWidth}x${innerHeight}` };
+});
+const percent = (x) => (100 * x).toFixed(1) + '%';
+
+for (const name of engineNames) {
+  const engine = engines[name];
+  const pages = siteServer();
+  await pages.start();
+  await engine.start();
+  try {
+    console.log(`-- ${name}`);
+    const page = await engine.open(pages.register([]), devices.phoneLandscape);
+    await page.goto('?measure=1');
+    await waitForFrames(page, 3);
+    const firstFrame = await page.evaluate(() => window.swishmo.firstFrameAt);
+    const sideways = await fieldShare(page);
+    await page.close();
+    const upright = await engine.open(pages.register([]), devices.phonePortrait);
+    await upright.goto('');
+    await upright.waitForFunction(() => window.swishmo && window.swishmo.started);
+    const tall = await fieldShare(upright);
+    await upright.close();
+    console.log(`load to first frame (phone 844x390 at 3x): ${firstFrame.toFixed(0)} ms`);
+    console.log(`field, phone sideways (${sideways.screen}): ${percent(sideways.height)} of the height, ${percent(sideways.area)} of the screen`);
+    console.log(`field, phone upright (${tall.screen}, under the turn prompt): ${percent(tall.area)} of the screen`);
+  } finally {
+    await engine.stop();
+    await pages.stop();
+  }
 }

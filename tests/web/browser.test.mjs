@@ -203,6 +203,62 @@ describe('the page', () => {
   }
 });
 
+describe('a phone\'s screen', () => {
+  // A notch on the left and the rounded corners of a landscape phone: the field and the icon stay
+  // inside the safe area, and what lies outside it is black.
+  test('the field keeps inside the safe area; the margins are black', async () => {
+    const context = await browser.newContext(kPhone);
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { left: 47, right: 20, top: 0, bottom: 21 } });
+    await page.goto(server.url);
+    await waitForFrames(page);
+    const box = await page.evaluate(() => {
+      const r = (el) => { const b = el.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+      return { field: r(document.getElementById('screen')), icon: r(document.getElementById('fullscreen')) };
+    });
+    const [left, top, right, bottom] = box.field;
+    assert.ok(left >= 47 && right <= 844 - 20 && top >= 0 && bottom <= 390 - 21, JSON.stringify(box));
+    assert.ok(bottom - top >= 0.97 * (390 - 21), `the field fills the safe area's height (${bottom - top})`);
+    assert.ok(box.icon[2] <= 844 - 20 && box.icon[0] >= right, `the icon in the right margin: ${box.icon}`);
+    const shot = await page.screenshot({ clip: { x: 0, y: 0, width: 47, height: 390 } });
+    const { execFileSync: run } = await import('node:child_process');
+    const mean = Number(run('convert', ['png:-', '-format', '%[fx:mean]', 'info:'], { input: shot }).toString());
+    assert.ok(mean < 0.01, `the notch's side is black (mean ${mean})`);
+    await context.close();
+  });
+});
+
+describe('the home screen', () => {
+  // Home screens cut their own shape: the apple-touch-icon and the maskable icon are opaque to the
+  // corners (iOS would fill transparency with black), at the sizes they are named for.
+  test('the page and its manifest name full-bleed home-screen icons of the right sizes', async () => {
+    const context = await browser.newContext(kPhone);
+    const page = await context.newPage();
+    await page.goto(server.url);
+    const icons = await page.evaluate(async () => {
+      const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+      const wanted = [{ src: document.querySelector('link[rel=apple-touch-icon]').getAttribute('href'), sizes: '180x180' },
+        ...manifest.icons.filter((i) => i.purpose === 'maskable')];
+      return Promise.all(wanted.map(async ({ src, sizes }) => {
+        const bitmap = await createImageBitmap(await (await fetch(src)).blob());
+        const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const ctx = c.getContext('2d');
+        ctx.drawImage(bitmap, 0, 0);
+        const corners = [[0, 0], [bitmap.width - 1, 0], [0, bitmap.height - 1], [bitmap.width - 1, bitmap.height - 1]]
+          .map(([x, y]) => ctx.getImageData(x, y, 1, 1).data[3]);
+        return { src, sizes, size: `${bitmap.width}x${bitmap.height}`, corners };
+      }));
+    });
+    assert.equal(icons.length, 2, JSON.stringify(icons));
+    for (const icon of icons) {
+      assert.equal(icon.size, icon.sizes, icon.src);
+      assert.deepEqual(icon.corners, [255, 255, 255, 255], icon.src);
+    }
+    await context.close();
+  });
+});
+
 describe('drawing', () => {
   // Lines wait to be stroked together; one of another width strokes those before it, which must
   // land after the clear that came first, not under it.
@@ -364,19 +420,30 @@ describe('input', () => {
 });
 
 describe('full screen', () => {
-  test('the page\'s button and F11 switch full screen, which hides the note under the picture', async () => {
-    const { context, page } = await open();
+  // The icon's symbol turns from "enter" to "leave"; a phone is asked to hold landscape once in.
+  test('the page\'s icon and F11 switch full screen, which asks for landscape', async () => {
+    const context = await browser.newContext(kDesktop);
+    await context.addInitScript(() => {
+      window.orientationLocks = [];
+      if (screen.orientation) screen.orientation.lock = (o) => { window.orientationLocks.push(o); return Promise.resolve(); };
+    });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await waitForFrames(page);
     const state = () => page.evaluate(() => ({
       full: !!document.fullscreenElement,
-      bar: getComputedStyle(document.getElementById('bar')).display,
+      symbol: [...document.querySelectorAll('#fullscreen svg')].filter((s) => getComputedStyle(s).display !== 'none')
+        .map((s) => s.getAttribute('class')).join(),
     }));
-    assert.deepEqual(await state(), { full: false, bar: 'flex' });
+    assert.deepEqual(await state(), { full: false, symbol: 'enter' });
     await page.click('#fullscreen');
     await page.waitForFunction(() => !!document.fullscreenElement);
-    assert.deepEqual(await state(), { full: true, bar: 'none' });
+    assert.deepEqual(await state(), { full: true, symbol: 'leave' });
+    await page.waitForFunction(() => window.orientationLocks.length === 1);
+    assert.deepEqual(await page.evaluate(() => window.orientationLocks), ['landscape']);
     await page.keyboard.press('F11');
     await page.waitForFunction(() => !document.fullscreenElement);
-    assert.deepEqual(await state(), { full: false, bar: 'flex' });
+    assert.deepEqual(await state(), { full: false, symbol: 'enter' });
     await context.close();
   });
 });

@@ -1,6 +1,15 @@
 // What the browser tests share: the built site served on 127.0.0.1 (scripts/serve-web on a free port),
 // Debian's chromium driven by playwright-core, and small helpers that read the page's canvas and its
 // status hook (window.swishmo). SWISHMO_WEB_SITE names another built site, CHROMIUM another browser.
+//
+// A test for every engine (chromium, firefox-esr, WebKitGTK) is written against engines.mjs instead:
+//   forEachEngine({ describe, before, after, afterEach }, ({ open, engine, server }) => {
+//     test('...', async () => { const page = await open(devices.phoneLandscape, '?seed=1'); ... });
+//   });
+// open() gives a session with the page loaded; the helpers below (waitForFrames, pagePoint, pixel,
+// regionDigest, mouseDrag, click) take a session as they take a playwright page. Use only what
+// engines.mjs lists (no playwright-only calls such as page.clock or context.route); a session's
+// errors() replaces watchErrors. SWISHMO_ENGINES=firefox,webkit runs some engines only.
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
@@ -119,3 +128,17 @@ export function shotPath(name) {
   mkdirSync(screenshots, { recursive: true });
   return path.join(screenshots, name);
 }
+
+// The replay recording's first throw is a basket from start spot 18 of 19, (530, 380). The web
+// build's C library (emscripten's musl) draws rand() from a 64-bit LCG, not glibc's generator, so
+// the seed that puts the ball there is another one: the first that gives rand() % 19 == 18.
+export const basketThrow = {
+  from: [530, 380],
+  to: [330, 230],
+  seed: (() => {
+    for (let seed = 1n; ; seed++) {
+      const state = (6364136223846793005n * (seed - 1n) + 1n) & ((1n << 64n) - 1n);
+      if (Number(state >> 33n) % 19 === 18) return Number(seed);
+    }
+  })(),
+};

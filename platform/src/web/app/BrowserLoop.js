@@ -1,6 +1,7 @@
 // PLATFORM: WEB. The page side of the browser loop: the canvas's backing store at the device's pixel
 // ratio, pointer events (mouse, touch, pen; one pointer at a time) as touches in form coordinates,
-// keys, page visibility and focus as foreground/background, presenting the form's back buffer, and
+// keys, page visibility, focus and the page's cover over the field (a prompt to turn the phone) as
+// foreground/background, full screen (landscape locked where the browser allows), presenting the form's back buffer, and
 // the read-only status hook window.swishmo that tests and measurements read.
 // DEPENDS: Module.canvas (the page's <canvas>), graphics/Surfaces.js, media/WebAudio.js,
 // io/HomeStore.js, the exported _HostWeb* functions of app/BrowserLoop.cpp.
@@ -15,6 +16,7 @@ Module.hostPage = (function () {
   let framesPresented = 0;
   let foreground = true;
   let visible = true, focused = true;
+  let covered = false;       // the page shows something over the whole field (Module.fieldCovered)
   let active = null;         // the pointer that is down, by pointerId
   let outputScale = 1;
   let started = false;
@@ -80,16 +82,30 @@ Module.hostPage = (function () {
   }
 
   function setForeground() {
-    const now = visible && focused;
+    const now = visible && focused && !covered;
     if (now === foreground) return;
     foreground = now;
     if (started && !ended) Module['_HostWebForeground'](now ? 1 : 0);
   }
 
+  // The game is played sideways: in full screen a phone's browser may hold it there (Android's does;
+  // others refuse the lock, which changes nothing).
+  function lockLandscape() {
+    const orientation = window.screen.orientation;
+    if (orientation && typeof orientation.lock === 'function') {
+      try { orientation.lock('landscape').catch(() => {}); } catch (e) { /* no lock here */ }
+    }
+  }
+
   function toggleFullscreen() {
     const target = document.documentElement;
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else if (target.requestFullscreen) target.requestFullscreen().catch(() => {});
+    else if (target.requestFullscreen) target.requestFullscreen().then(lockLandscape, () => {});
+  }
+
+  function setCovered(on) {
+    covered = !!on;
+    setForeground();
   }
 
   function key(e, pressed) {
@@ -141,7 +157,8 @@ Module.hostPage = (function () {
     window.addEventListener('blur', () => { focused = false; setForeground(); });
     window.addEventListener('focus', () => { focused = true; setForeground(); });
     visible = !document.hidden;
-    foreground = visible && focused;
+    covered = !!Module['fieldCovered'];
+    foreground = visible && focused && !covered;
     new ResizeObserver(followSize).observe(canvas);
     window.addEventListener('resize', followSize);
     followSize();
@@ -224,5 +241,6 @@ Module.hostPage = (function () {
       if (typeof Module.onProgramEnded === 'function') Module.onProgramEnded();
     },
     toggleFullscreen,
+    setCovered,
   };
 })();

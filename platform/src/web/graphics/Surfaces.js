@@ -107,6 +107,29 @@ Module.hostSurfaces = (function () {
     return s;
   }
 
+  function bilinear(ctx) {
+    ctx.imageSmoothingEnabled = true;
+    if ('imageSmoothingQuality' in ctx) ctx.imageSmoothingQuality = 'low';
+  }
+
+  // Scaled pictures look the same in every engine: canvas 2D's "high" smoothing is another filter in
+  // each engine (and Firefox has no imageSmoothingQuality), while bilinear is the same everywhere. A
+  // picture that shrinks to half or less is first halved along that side, each halving an exact 2x2 average, so
+  // that the last bilinear step never skips source pixels.
+  function drawScaled(ctx, image, width, height) {
+    let w = image.width, h = image.height;
+    while (w >= 2 * width || h >= 2 * height) {
+      const nw = w >= 2 * width ? w / 2 : w, nh = h >= 2 * height ? h / 2 : h;
+      const half = newCanvas(Math.ceil(nw), Math.ceil(nh));
+      const hctx = half.getContext('2d');
+      bilinear(hctx);
+      hctx.drawImage(image, 0, 0, w, h, 0, 0, nw, nh);
+      image = half; w = nw; h = nh;
+    }
+    bilinear(ctx);
+    ctx.drawImage(image, 0, 0, w, h, 0, 0, width, height);
+  }
+
   function scaledCopy(surface, width, height) {
     const copies = surface.copies;
     for (let i = 0; i < copies.length; i++) {
@@ -117,10 +140,7 @@ Module.hostSurfaces = (function () {
       }
     }
     const copy = newCanvas(width, height);
-    const ctx = copy.getContext('2d');
-    ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = 'high';
-    ctx.drawImage(surface.canvas, 0, 0, width, height);
+    drawScaled(copy.getContext('2d'), surface.canvas, width, height);
     copies.unshift(copy);
     if (copies.length > kMaxScaledCopies) copies.pop();
     return copy;

@@ -1,7 +1,9 @@
 // PLATFORM: WEB (WebAudio). The sound output of the web backend: one AudioContext, a master gain for
 // the whole-output mute, every clip of the resource folder decoded before the program starts, and one
-// gain node per player. The context is resumed at the first touch or key (browsers' autoplay rule);
-// until it runs, a clip "plays" on the wall clock for its length without being heard.
+// gain node per player. The context is resumed inside an event that grants user activation
+// (browsers' autoplay rule: a release, a click or a key; a finger's first contact does not), and again
+// at the next touch after the system took the output away (Safari's "interrupted": a call, another
+// app). Until it runs, a clip "plays" on the wall clock for its length without being heard.
 // DEPENDS: the page's AudioContext (webkitAudioContext), the module's FS.
 // LIMITATIONS: with no WebAudio at all clips open but end at once; pausing restarts the clip's buffer
 // at the paused offset (no sample-exact resume).
@@ -29,8 +31,22 @@ Module.hostAudio = (function () {
     }
   }
 
+  // Events whose handlers may start sound. pointerdown too: a mouse's press grants activation.
+  const kActivationEvents = ['pointerdown', 'pointerup', 'touchend', 'click', 'keydown'];
+
+  // Suspended (never started) or interrupted: resume; a closed context cannot run again. The context
+  // runs only some time after the call, so clips started meanwhile (the throw that this release makes)
+  // are started on it at once and sound when it runs.
+  let resuming = false;
   function resume() {
-    if (context && context.state !== 'running') context.resume().catch(() => {});
+    if (!context || context.state === 'running' || context.state === 'closed') return;
+    resuming = true;
+    const settled = () => { resuming = false; };
+    context.resume().then(settled, settled);
+  }
+
+  function canSound() {
+    return !!context && (context.state === 'running' || resuming);
   }
 
   function listClipFiles(folder, out) {
@@ -59,7 +75,7 @@ Module.hostAudio = (function () {
     // Decodes every clip under folder; resolves when all are done (a clip that fails stays unknown).
     prepare(folder) {
       makeContext();
-      ['pointerdown', 'keydown', 'touchend'].forEach((type) => window.addEventListener(type, resume, true));
+      kActivationEvents.forEach((type) => window.addEventListener(type, resume, true));
       if (!context) return Promise.resolve();
       const jobs = listClipFiles(folder, []).map((path) => {
         const bytes = FS.readFile(path);
@@ -78,7 +94,8 @@ Module.hostAudio = (function () {
     hasOutput() { return !!context; },
     newPlayer(volume) {
       const id = nextPlayer++;
-      const p = { gain: null, source: null, clip: -1, volume, startedAt: 0, offset: 0, endsAt: 0, ended: false, loop: false, plays: 0 };
+      const p = { gain: null, source: null, clip: -1, volume, startedAt: 0, offset: 0, endsAt: 0, ended: false, loop: false,
+        plays: 0, heard: 0 };
       if (context) {
         p.gain = context.createGain();
         p.gain.gain.value = volume / 100;
@@ -104,7 +121,7 @@ Module.hostAudio = (function () {
       const length = buffer ? buffer.duration : 0;
       p.startedAt = now();
       p.endsAt = loop ? Infinity : p.startedAt + Math.max(0, length - offset);
-      if (context && buffer && context.state === 'running') {
+      if (buffer && canSound()) {
         const source = context.createBufferSource();
         source.buffer = buffer;
         source.loop = loop;
@@ -112,6 +129,7 @@ Module.hostAudio = (function () {
         source.onended = () => { if (p.source === source) { p.ended = true; p.source = null; } };
         source.start(0, Math.min(offset, length));
         p.source = source;
+        p.heard++;
       }
     },
     stop(id) { const p = players.get(id); if (p) { stopSource(p); p.ended = false; } },
@@ -153,6 +171,7 @@ Module.hostAudio = (function () {
         masterGain: master ? master.gain.value : (muted ? 0 : 1),
         players: Array.from(players.values()).map((p) => ({
           volume: p.volume, gain: p.gain ? p.gain.gain.value : p.volume / 100, sounding: !!p.source, plays: p.plays,
+          heard: p.heard,
         })),
       };
     },

@@ -1,0 +1,551 @@
+// One small driver for three engines, so that a test is written once and runs in each: Debian's
+// chromium (playwright-core), firefox-esr (puppeteer-core over WebDriver BiDi) and WebKitGTK
+// (WebKitWebDriver driving MiniBrowser under Xvfb, through selenium-webdriver). The harness starts
+// every service itself: the site's server, Xvfb, a pulseaudio with a null sink (Firefox makes an
+// AudioContext only with an output) and WebKitWebDriver; each is ended when the run ends.
+//
+// A session (engine.open) is one page in a fresh profile, with a subset of playwright's Page API, so
+// the helpers of harness.mjs take it as they take a playwright page:
+//   evaluate(fn, arg), waitForFunction(fn, arg, { timeout }), waitForTimeout(ms), goto(query), reload(),
+//   mouse.move/down/up/click, keyboard.press(key), touchDrag(from, to, steps) in page coordinates,
+//   resize(width, height) (a phone turned), screenshot({ path }), errors() (uncaught errors, rejections and console.error of the page),
+//   close(), kill() (ends the browser at once, as a crash or a closed app would).
+// Every page is served with a small script of the test's own at the top of its head (the collector
+// of errors, and any init scripts the test gives), so that it runs before the page's own scripts in
+// every engine: WebKitGTK's automation has no init scripts and shows no console messages.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { chromiumPath, site } from './harness.mjs';
+
+// The engines a run covers: SWISHMO_ENGINES=chromium,firefox picks some.
+export const engineNames = (process.env.SWISHMO_ENGINES || 'chromium,firefox,webkit').split(',').filter(Boolean);
+
+const kPhoneLandscape = { width: 844, height: 390, scale: 3, touch: true };
+export const devices = {
+  desktop: { width: 1280, height: 800, scale: 1, touch: false },
+  phoneLandscape: kPhoneLandscape,
+  phonePortrait: { width: 390, height: 844, scale: 3, touch: true },
+};
+
+const children = new Set();
+process.once('exit', () => { for (const c of children) c.kill('SIGKILL'); });
+
+function track(child) {
+  children.add(child);
+  child.once('exit', () => children.delete(child));
+  return child;
+}
+
+function stopChild(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((done) => { child.once('exit', done); child.kill('SIGTERM'); });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
+  });
+}
+
+async function waitUntil(check, what, timeout = 15000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    try { if (await check()) return; } catch (e) { /* not yet */ }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+// ---- the site's server ----------------------------------------------------------------------------
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.json': 'application/json', '.png': 'image/png',
+  '.svg': 'image/svg+xml', '.ttf': 'font/ttf', '.data': 'application/octet-stream', '.css': 'text/css',
+};
+
+// Gathers what a page reports as an error; the first thing each served page runs.
+function errorCollector() {
+  const errors = [];
+  Object.defineProperty(window, '__pageErrors', { value: errors });
+  window.addEventListener('error', (e) => {
+    if (e instanceof ErrorEvent) errors.push(String(e.error && e.error.stack ? e.error : e.message));
+    else if (e.target && e.target !== window) errors.push('failed to load ' + (e.target.src || e.target.href || e.target.tagName));
+  }, true);
+  window.addEventListener('unhandledrejection', (e) => errors.push('unhandled rejection: ' + String(e.reason)));
+  const consoleError = console.error.bind(console);
+  console.error = (...args) => { errors.push(args.map(String).join(' ')); consoleError(...args); };
+}
+
+// Serves the built site on 127.0.0.1 under /s/TOKEN/, one token per session: that session's pages
+// get its init scripts. Each session's service worker has a scope of its own. Cache-Control as
+// scripts/serve-web sends it; stop() and start() again keep the port (an offline test stops it).
+export function siteServer() {
+  const siteRoot = path.resolve(site);
+  const inits = new Map();
+  let server = null, port = 0, nextToken = 1;
+  const handle = (req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    const m = /^\/s\/(\d+)\/(.*)$/.exec(url.pathname);
+    if (!m || !inits.has(m[1]) || req.method !== 'GET') { res.writeHead(404).end(); return; }
+    let name;
+    try { name = decodeURIComponent(m[2]) || 'index.html'; } catch (e) { res.writeHead(400).end(); return; }
+    const file = path.resolve(siteRoot, name);
+    if (!file.startsWith(siteRoot + path.sep)) { res.writeHead(403).end(); return; }
+    let body;
+    try {
+      if (!statSync(file).isFile()) throw new Error('not a file');
+      body = readFileSync(file);
+    } catch (e) { res.writeHead(404).end(); return; }
+    if (name === 'index.html') {
+      const init = `<script>${inits.get(m[1])}</script>`;
+      body = Buffer.from(body.toString('utf8').replace('<head>', '<head>' + init));
+    }
+    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-cache', 'Content-Length': body.length });
+    res.end(body);
+  };
+  const api = {
+    async start() {
+      server = http.createServer(handle);
+      server.keepAliveTimeout = 1000;
+      await new Promise((resolve, reject) => {
+        server.once('error', reject);
+        server.listen(port, '127.0.0.1', resolve);
+      });
+      port = server.address().port;
+    },
+    stop() {
+      if (!server) return Promise.resolve();
+      const s = server;
+      server = null;
+      return new Promise((done) => { s.close(done); s.closeAllConnections(); });
+    },
+    // A base address whose pages run the given functions (source text of each) first.
+    register(initScripts) {
+      const token = String(nextToken++);
+      inits.set(token, [errorCollector, ...initScripts].map((f) => `(${f})();`).join('\n'));
+      return `http://127.0.0.1:${port}/s/${token}/`;
+    },
+  };
+  return api;
+}
+
+// ---- the page script that every driver runs -------------------------------------------------------
+
+// An expression that calls fn(arg) and gives back a promise of its value.
+const call = (fn, arg) => `(${fn})(${arg === undefined ? '' : JSON.stringify(arg)})`;
+
+// Touch made in the page: pointer events of type "touch" at page points, on the element there, as a
+// finger's would be. Used where the automation has no touch input of its own (WebKitWebDriver gives
+// mouse events).
+function pagePointerTouch(points) {
+  let target = null;
+  points.forEach(([x, y], i) => {
+    const type = i === 0 ? 'pointerdown' : i === points.length - 1 ? 'pointerup' : 'pointermove';
+    if (!target) target = document.elementFromPoint(x, y) || document.body;
+    target.dispatchEvent(new PointerEvent(type, {
+      bubbles: true, cancelable: true, composed: true, pointerId: 7, pointerType: 'touch', isPrimary: true,
+      clientX: x, clientY: y, width: 10, height: 10, pressure: type === 'pointerup' ? 0 : 0.5,
+      button: type === 'pointermove' ? -1 : 0, buttons: type === 'pointerup' ? 0 : 1,
+    }));
+  });
+}
+
+function linePoints(from, to, steps) {
+  const points = [from];
+  for (let i = 1; i <= steps; i++) points.push([from[0] + (to[0] - from[0]) * i / steps, from[1] + (to[1] - from[1]) * i / steps]);
+  points.push(to);
+  return points;
+}
+
+// A touch-only device where the engine cannot emulate one: a touch screen and no fine pointer or
+// hover, as the page's feature queries read them.
+function touchOnlyDevice() {
+  Object.defineProperty(Navigator.prototype, 'maxTouchPoints', { configurable: true, get: () => 5 });
+  const query = window.matchMedia.bind(window);
+  window.matchMedia = (q) => query(/^\s*\((any-)?(pointer:\s*fine|hover:\s*hover)\)\s*$/.test(q) ? 'not all' : q);
+}
+
+// What every session shares, given its engine's evaluate.
+class Session {
+  constructor(engine, base, device) {
+    this.engine = engine;
+    this.base = base;
+    this.device = device;
+    this.url = base;
+  }
+
+  async waitForFunction(fn, arg, { timeout = 20000 } = {}) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      if (await this.evaluate(fn, arg)) return;
+      if (Date.now() > deadline) throw new Error(`${this.engine}: timed out waiting for ${String(fn).slice(0, 120)}`);
+      await sleep(50);
+    }
+  }
+
+  waitForTimeout(ms) { return sleep(ms); }
+
+  async errors() {
+    try {
+      return await this.evaluate(() => (window.__pageErrors || []).slice());
+    } catch (e) {
+      return [String(e)];
+    }
+  }
+}
+
+// ---- chromium: playwright-core -------------------------------------------------------------------
+
+class ChromiumSession extends Session {
+  static async open(engine, base, device) {
+    const s = new ChromiumSession(engine.name, base, device);
+    s.context = await engine.browser.newContext({
+      viewport: { width: device.width, height: device.height }, deviceScaleFactor: device.scale,
+      hasTouch: device.touch, isMobile: device.touch,
+    });
+    s.page = await s.context.newPage();
+    s.mouse = s.page.mouse;
+    s.keyboard = s.page.keyboard;
+    return s;
+  }
+
+  evaluate(fn, arg) { return this.page.evaluate(call(fn, arg)); }
+  async goto(query = '') { this.url = this.base + query; await this.page.goto(this.url); }
+  async reload() { await this.page.reload(); }
+  async screenshot({ path: file }) { await this.page.screenshot({ path: file }); }
+
+  async touchDrag(from, to, steps = 5) {
+    const cdp = await this.context.newCDPSession(this.page);
+    const points = linePoints(from, to, steps);
+    for (const [i, [x, y]] of points.entries()) {
+      const type = i === 0 ? 'touchStart' : 'touchMove';
+      await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: [{ x, y }] });
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await cdp.detach();
+  }
+
+  async resize(width, height) {
+    this.device = { ...this.device, width, height };
+    await this.page.setViewportSize({ width, height });
+  }
+
+  async close() { await this.context.close().catch(() => {}); }
+}
+
+const chromium = {
+  name: 'chromium',
+  async start() {
+    const { chromium: type } = await import('playwright-core');
+    const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'];
+    if (process.getuid?.() === 0) args.push('--no-sandbox');
+    this.server = await type.launchServer({ executablePath: chromiumPath(), headless: true, args });
+    this.browser = await type.connect(this.server.wsEndpoint());
+  },
+  open(base, device) { return ChromiumSession.open(this, base, device); },
+  emulatesTouch: true,
+  async kill() {
+    this.server.process().kill('SIGKILL');
+    await this.server.close().catch(() => {});
+    await this.start();
+  },
+  async stop() {
+    await this.browser?.close().catch(() => {});
+    await this.server?.close().catch(() => {});
+  },
+};
+
+// ---- firefox-esr: puppeteer-core over WebDriver BiDi ------------------------------------------------
+
+function onPath(name) {
+  if (name.includes('/')) return name;
+  return execFileSync('sh', ['-c', 'command -v "$1"', 'sh', name], { encoding: 'utf8' }).trim();
+}
+
+// A pulseaudio of the run's own, with one null sink: a place for Firefox's output to go.
+async function startPulse(dir) {
+  const env = { ...process.env, HOME: dir, PULSE_RUNTIME_PATH: dir, XDG_RUNTIME_DIR: dir };
+  const socket = path.join(dir, 'native');
+  const child = track(spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
+    '--disable-shm=yes', '--load=module-null-sink sink_name=silent',
+    `--load=module-native-protocol-unix socket=${socket} auth-anonymous=1`], { env, stdio: 'ignore' }));
+  await waitUntil(() => { statSync(socket); return true; }, 'pulseaudio');
+  return { child, server: 'unix:' + socket };
+}
+
+class FirefoxSession extends Session {
+  static async open(engine, base, device) {
+    const s = new FirefoxSession(engine.name, base, device);
+    s.context = await engine.browser.createBrowserContext();
+    s.page = await s.context.newPage();
+    await s.page.setViewport({ width: device.width, height: device.height, deviceScaleFactor: device.scale });
+    s.mouse = s.page.mouse;
+    s.keyboard = s.page.keyboard;
+    return s;
+  }
+
+  evaluate(fn, arg) { return this.page.evaluate(call(fn, arg)); }
+  async goto(query = '') { this.url = this.base + query; await this.page.goto(this.url); }
+  async reload() { await this.page.reload(); }
+  async screenshot({ path: file }) { await this.page.screenshot({ path: file }); }
+
+  // WebDriver BiDi's touch pointer: the page gets touch events and pointer events of type "touch".
+  async touchDrag(from, to, steps = 5) {
+    const points = linePoints(from, to, steps);
+    const touch = await this.page.touchscreen.touchStart(...points[0]);
+    for (const p of points.slice(1)) await touch.move(...p);
+    await touch.end();
+  }
+
+  async resize(width, height) {
+    this.device = { ...this.device, width, height };
+    await this.page.setViewport({ width, height, deviceScaleFactor: this.device.scale });
+  }
+
+  async close() { await this.context.close().catch(() => {}); }
+}
+
+const firefox = {
+  name: 'firefox',
+  async start() {
+    const { default: puppeteer } = await import('puppeteer-core');
+    this.dir = mkdtempSync(path.join(os.tmpdir(), 'swishmo-firefox-'));
+    this.pulse = await startPulse(this.dir);
+    this.browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: onPath(process.env.FIREFOX || 'firefox-esr'), headless: true,
+      protocol: 'webDriverBiDi', env: { ...process.env, PULSE_SERVER: this.pulse.server },
+      extraPrefsFirefox: { 'media.autoplay.default': 1, 'media.autoplay.blocking_policy': 0 },
+    });
+  },
+  open(base, device) { return FirefoxSession.open(this, base, device); },
+  emulatesTouch: false,
+  async kill() {
+    this.browser.process()?.kill('SIGKILL');
+    await this.browser.close().catch(() => {});
+    await stopChild(this.pulse.child);
+    await this.start();
+  },
+  async stop() {
+    await this.browser?.close().catch(() => {});
+    await stopChild(this.pulse?.child);
+    if (this.dir) rmSync(this.dir, { recursive: true, force: true });
+  },
+};
+
+// ---- WebKitGTK: WebKitWebDriver and MiniBrowser under Xvfb, selenium-webdriver ----------------------
+
+function miniBrowserPath() {
+  if (process.env.MINIBROWSER) return process.env.MINIBROWSER;
+  const arch = execFileSync('sh', ['-c', 'dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -dumpmachine'],
+    { encoding: 'utf8' }).trim();
+  return `/usr/lib/${arch}/webkit2gtk-4.1/MiniBrowser`;
+}
+
+// Xvfb on a display it picks itself (-displayfd), large enough for a phone at 3x.
+async function startXvfb() {
+  const child = track(spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '2700x2700x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'pipe', 'ignore'] }));
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    child.once('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      if (/\n/.test(text)) resolve(':' + text.trim());
+    });
+  });
+  child.removeAllListeners('exit');
+  return { child, display };
+}
+
+class WebKitSession extends Session {
+  static async open(engine, base, device) {
+    const s = new WebKitSession(engine.name, base, device);
+    const { Builder } = engine.selenium;
+    const driverUrl = await engine.driverFor(device.scale);
+    s.driver = await new Builder().usingServer(driverUrl).withCapabilities({
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': { binary: miniBrowserPath(), args: ['--automation'] },
+    }).build();
+    await s.driver.manage().setTimeouts({ script: 30000 });
+    s.mouse = new WebDriverMouse(s);
+    s.keyboard = new WebDriverKeyboard(s);
+    return s;
+  }
+
+  // The window holds a toolbar: sized so that the page's viewport is the device's.
+  async fitViewport() {
+    const window = this.driver.manage().window();
+    for (let i = 0; i < 3; i++) {
+      const inner = await this.driver.executeScript('return [innerWidth, innerHeight]');
+      if (inner[0] === this.device.width && inner[1] === this.device.height) return;
+      const rect = await window.getRect();
+      await window.setRect({ width: rect.width + this.device.width - inner[0], height: rect.height + this.device.height - inner[1] });
+      await sleep(100);
+    }
+  }
+
+  async evaluate(fn, arg) {
+    const out = await this.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       Promise.resolve().then(() => ${call(fn, arg)})
+         .then((value) => done({ value: value === undefined ? null : value }), (e) => done({ error: String(e && e.stack || e) }));`);
+    if (out.error) throw new Error(`${this.engine}: ${out.error}`);
+    return out.value;
+  }
+
+  async goto(query = '') {
+    this.url = this.base + query;
+    await this.driver.get(this.url);
+    await this.fitViewport();
+    await this.focus();
+  }
+
+  // Xvfb has no window manager: a window that was resized, or opened after another, may be left
+  // without the keyboard focus, which the page takes for being in the background.
+  async focus() {
+    const marker = `swishmo-session-${this.base}`;
+    const title = await this.driver.executeScript('const t = document.title; document.title = arguments[0]; return t;', marker);
+    try {
+      execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', marker, 'windowfocus', '--sync'],
+        { env: { ...process.env, DISPLAY: webkit.xvfb.display }, stdio: 'ignore', timeout: 5000 });
+    } finally {
+      await this.driver.executeScript('document.title = arguments[0]', title);
+    }
+  }
+
+  async reload() { await this.driver.navigate().refresh(); }
+
+  async screenshot({ path: file }) {
+    writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), 'base64'));
+  }
+
+  async touchDrag(from, to, steps = 5) {
+    await this.evaluate(pagePointerTouch, linePoints(from, to, steps));
+  }
+
+  async resize(width, height) {
+    this.device = { ...this.device, width, height };
+    await this.fitViewport();
+    await this.focus();
+  }
+
+  async close() { await this.driver.quit().catch(() => {}); }
+}
+
+class WebDriverMouse {
+  constructor(session) { this.session = session; }
+  actions() { return this.session.driver.actions({ async: true }); }
+  async move(x, y, { steps = 1 } = {}) {
+    const { Origin } = webkit.selenium;
+    const from = this.at || [x, y];
+    let a = this.actions();
+    for (let i = 1; i <= steps; i++) {
+      const px = from[0] + (x - from[0]) * i / steps, py = from[1] + (y - from[1]) * i / steps;
+      a = a.move({ x: Math.round(px), y: Math.round(py), origin: Origin.VIEWPORT, duration: 0 });
+    }
+    await a.perform();
+    this.at = [x, y];
+  }
+  async down() { await this.actions().press().perform(); }
+  async up() { await this.actions().release().perform(); }
+  async click(x, y) { await this.move(x, y); await this.down(); await this.up(); }
+}
+
+class WebDriverKeyboard {
+  constructor(session) { this.session = session; }
+  async press(key) {
+    const { Key } = webkit.selenium;
+    const named = { ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN, ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT,
+      Enter: Key.ENTER, PageUp: Key.PAGE_UP, PageDown: Key.PAGE_DOWN, Backspace: Key.BACK_SPACE, Delete: Key.DELETE,
+      F11: Key.F11 };
+    const k = named[key] || key;
+    await this.session.driver.actions({ async: true }).keyDown(k).keyUp(k).perform();
+  }
+}
+
+const webkit = {
+  name: 'webkit',
+  async start() {
+    this.selenium = await import('selenium-webdriver');
+    this.xvfb = await startXvfb();
+    this.drivers = new Map();
+  },
+  // WebKitGTK takes its pixel ratio from GDK_SCALE when it starts: one WebKitWebDriver per scale.
+  async driverFor(scale) {
+    if (this.drivers.has(scale)) return this.drivers.get(scale).url;
+    const port = await freePort();
+    const env = { ...process.env, DISPLAY: this.xvfb.display, GDK_SCALE: String(scale) };
+    const child = track(spawn(process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver', [`--port=${port}`],
+      { env, stdio: 'ignore' }));
+    const url = `http://127.0.0.1:${port}`;
+    await waitUntil(async () => (await fetch(url + '/status')).ok, 'WebKitWebDriver');
+    this.drivers.set(scale, { child, url });
+    return url;
+  },
+  open(base, device) { return WebKitSession.open(this, base, device); },
+  emulatesTouch: false,
+  // Ends the browsers the drivers started (by their process ids), as a crash would, then the drivers,
+  // which would go on counting the dead sessions; the next open starts new ones.
+  async kill() {
+    for (const { child } of this.drivers.values()) {
+      let pids = '';
+      try { pids = execFileSync('pgrep', ['-P', String(child.pid)], { encoding: 'utf8' }); } catch (e) { /* none */ }
+      for (const pid of pids.split('\n').filter(Boolean)) {
+        try { process.kill(Number(pid), 'SIGKILL'); } catch (e) { /* gone already */ }
+      }
+      await stopChild(child);
+    }
+    this.drivers.clear();
+  },
+  async stop() {
+    for (const { child } of this.drivers?.values() || []) await stopChild(child);
+    await stopChild(this.xvfb?.child);
+  },
+};
+
+export const engines = { chromium, firefox, webkit };
+
+// Runs define(open) once per engine named in SWISHMO_ENGINES, each engine started before its tests
+// and stopped after them. open(device, query, initScripts) gives a session on the site's page with
+// the page loaded; every session the tests open is closed after each test.
+export function forEachEngine({ describe, before, after, afterEach }, define) {
+  for (const name of engineNames) {
+    describe(name, () => {
+      const engine = engines[name];
+      const server = siteServer();
+      const sessions = [];
+      const context = { engine, server };
+      before(async () => {
+        await server.start();
+        await engine.start();
+      });
+      afterEach(async () => {
+        for (const s of sessions.splice(0)) await s.close();
+      });
+      after(async () => {
+        for (const s of sessions.splice(0)) await s.close();
+        await engine.stop();
+        await server.stop();
+      });
+      context.open = async (device = devices.desktop, query = '', initScripts = []) => {
+        const inits = device.touch && !engine.emulatesTouch ? [touchOnlyDevice, ...initScripts] : initScripts;
+        const session = await engine.open(server.register(inits), device);
+        sessions.push(session);
+        await session.goto(query);
+        return session;
+      };
+      define(context);
+    });
+  }
+}
