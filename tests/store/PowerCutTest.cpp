@@ -6,7 +6,10 @@
 
 #include "store/ScoreDbManager.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -411,6 +414,99 @@ TEST_F(PowerCutTest, NoReturnedSaveIsLostAndTheFileStaysWholeWhereverThePowerFai
                 cutPoints, checked.size());
     RecordProperty("rebuilt_disks", static_cast<int>(checked.size()));
     EXPECT_EQ(failures, 0) << "of " << checked.size() << " rebuilt disks (the first five are shown above)";
+}
+
+// The folder's entries and the file's header bytes 18 and 19 (write and read format: 1 = rollback
+// journal, 2 = WAL).
+struct FileShape {
+    std::vector<std::string> entries;
+    int writeFormat = 0;
+    int readFormat = 0;
+};
+
+FileShape ShapeOf(const std::string& folder, const std::string& file) {
+    FileShape shape;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) shape.entries.push_back(entry.path().filename());
+    std::string bytes = dbtest::ReadBytes(file);
+    if (bytes.size() >= 100) {
+        shape.writeFormat = static_cast<unsigned char>(bytes[18]);
+        shape.readFormat = static_cast<unsigned char>(bytes[19]);
+    }
+    return shape;
+}
+
+// The sqlite3 command-line tool's output for one statement, or "NO TOOL".
+std::string RunSqliteTool(const std::string& file, const std::string& sql) {
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) return "NO TOOL";
+    std::string command = "sqlite3 '" + file + "' '" + sql + "' 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return "NO TOOL";
+    std::string text;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, out)) text += buffer;
+    pclose(out);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// The previous versions opened the file with SQLite's defaults: journal mode DELETE, synchronous FULL.
+class PreviousVersion : public RawDb {
+public:
+    explicit PreviousVersion(const std::string& path) : RawDb(path) { Exec("PRAGMA synchronous=FULL"); }
+};
+
+TEST_F(PowerCutTest, TheSaveStaysOnePlainFileThatPreviousVersionsAndTheSqliteToolShare) {
+    // Written by this version, then by the previous one and the tool, then by this version again.
+    ASSERT_TRUE(ScoreDbManager::UpdateIndexOfBg(2));
+    ASSERT_TRUE(ScoreDbManager::UpdateHighestScore(300));
+    FileShape shape = ShapeOf(home_, DbFile());
+    EXPECT_EQ(shape.entries, std::vector<std::string>{"Swishmo.Db"});
+    EXPECT_EQ(shape.writeFormat, 1);
+    EXPECT_EQ(shape.readFormat, 1);
+    {
+        PreviousVersion old(DbFile());
+        EXPECT_EQ(old.Value("PRAGMA journal_mode"), "delete");
+        EXPECT_EQ(old.Value("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(old.Value("SELECT value FROM Score WHERE type = 1"), "300");
+        ASSERT_TRUE(old.Exec("BEGIN IMMEDIATE; UPDATE Score SET value = 450 WHERE type = 1; COMMIT"));
+    }
+    int best = -1;
+    ASSERT_TRUE(ScoreDbManager::GetHighestScore(best));
+    EXPECT_EQ(best, 450);
+    ASSERT_TRUE(ScoreDbManager::UpdateHighestScore(500));
+    std::string tool = RunSqliteTool(DbFile(), "SELECT type, value FROM Score ORDER BY keyId");
+    if (tool != "NO TOOL") {
+        EXPECT_EQ(tool, "2|2\n1|500");
+        EXPECT_EQ(RunSqliteTool(DbFile(), "UPDATE Score SET value = 3 WHERE type = 2"), "");
+        int background = -1;
+        ASSERT_TRUE(ScoreDbManager::GetIndexOfBg(background));
+        EXPECT_EQ(background, 3);
+    }
+
+    // Made by the previous version, then kept by this one.
+    std::string older = HomeFile("Older.Db");
+    {
+        PreviousVersion old(older);
+        ASSERT_TRUE(old.Exec(std::string(table_DownLoaderItem, table_DownLoaderItem + wcslen(table_DownLoaderItem))));
+        ASSERT_TRUE(old.Exec("INSERT INTO Score(type, value) VALUES (1, 75), (2, 1)"));
+    }
+    ASSERT_EQ(std::rename(DbFile().c_str(), HomeFile("Newer.Db").c_str()), 0);
+    ASSERT_EQ(std::rename(older.c_str(), DbFile().c_str()), 0);
+    ASSERT_TRUE(ScoreDbManager::GetHighestScore(best));
+    EXPECT_EQ(best, 75);
+    ASSERT_TRUE(ScoreDbManager::UpdateHighestScore(125));
+    ASSERT_TRUE(ScoreDbManager::UpdateIndexOfBg(0));
+    {
+        PreviousVersion old(DbFile());
+        EXPECT_EQ(old.Value("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(old.Rows("SELECT type, value FROM Score ORDER BY keyId"),
+                  (std::vector<std::vector<std::string>>{{"1", "125"}, {"2", "0"}}));
+    }
+    shape = ShapeOf(home_, DbFile());
+    std::sort(shape.entries.begin(), shape.entries.end());
+    EXPECT_EQ(shape.entries, (std::vector<std::string>{"Newer.Db", "Swishmo.Db"}));
+    EXPECT_EQ(shape.writeFormat, 1);
+    EXPECT_EQ(shape.readFormat, 1);
 }
 
 }  // namespace
