@@ -8,7 +8,9 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { chromiumPath, click, pagePoint, regionDigest, root, serve, waitForFrames, launch } from './harness.mjs';
+import {
+  chromiumPath, click, launch, pagePoint, regionDigest, root, serve, waitForFrames, watchErrors,
+} from './harness.mjs';
 
 const kDesktop = { viewport: { width: 1280, height: 800 } };
 // The seed that puts the web build's first ball on the replay recording's basket spot (the page's
@@ -68,15 +70,25 @@ function cutOffAfterNextCommit(page) {
   });
 }
 
-// Settings, the second background's mark, back: the back button commits the choice.
-async function chooseSecondBackground(page, beforeCommit) {
+// Settings, a background's mark, back: the back button commits the choice.
+const kSecondMark = [595, 215];
+const kFourthMark = [595, 451];
+async function chooseBackground(page, mark, beforeCommit = async () => {}) {
   await click(page, 50, 25);
   await waitForFrames(page);
-  await click(page, 595, 215);
+  await click(page, ...mark);
   await waitForFrames(page);
   await beforeCommit();
   await click(page, 90, 450);
 }
+const chooseSecondBackground = (page, beforeCommit) => chooseBackground(page, kSecondMark, beforeCommit);
+
+// Waits until the write-back has kept everything and cleared the journal.
+async function settled(page) {
+  await page.waitForFunction(() => !window.swishmo.storage.pending && localStorage.length === 0);
+}
+
+const backgroundRow = async (page) => (await storedRows(page)).find(([type]) => type === 2);
 
 // Stops the page's installed clock a moment ahead; on a busy machine that moment may have passed by
 // the time the call arrives, and then the next one is taken.
@@ -204,4 +216,78 @@ describe('a save outlives the page', () => {
     assert.deepEqual((await storedRows(again)).find(([type]) => type === 1), [1, expected]);
     await context.close();
   });
+});
+
+describe('the journal on the next load', () => {
+  test('a journal older than what IndexedDB holds does not bring an earlier choice back', async () => {
+    const context = await browser.newContext(kDesktop);
+    const first = await openGame(context);
+    await first.waitForFunction(() => !window.swishmo.storage.pending);
+    await chooseSecondBackground(first, () => cutOffAfterNextCommit(first));
+    const journal = await first.evaluate(() => Object.entries(localStorage));
+    assert.equal(journal.length, 1);
+    await first.close();
+    const second = await openGame(context);
+    assert.deepEqual(await backgroundRow(second), [2, 1]);
+    await settled(second);
+    await chooseBackground(second, kFourthMark);
+    await waitForFrames(second);
+    await settled(second);
+    // The earlier journal back in place, as if it had never been cleared.
+    await second.evaluate((items) => { for (const [key, value] of items) localStorage.setItem(key, value); }, journal);
+    await second.close();
+    const third = await openGame(context);
+    assert.deepEqual(await backgroundRow(third), [2, 3]);
+    await context.close();
+  });
+
+  // A journal damaged in both its copies (localStorage and its IndexedDB record) is not used.
+  const damages = {
+    'a character changed': (text) => {
+      const i = text.length >> 1;
+      return text.slice(0, i) + (text[i] === 'A' ? 'B' : 'A') + text.slice(i + 1);
+    },
+    'cut in half': (text) => text.slice(0, text.length >> 1),
+  };
+  for (const [how, damage] of Object.entries(damages)) {
+    test(`a journal ${how} never replaces the stored save`, async () => {
+      const context = await browser.newContext(kDesktop);
+      const first = await openGame(context);
+      await first.waitForFunction(() => !window.swishmo.storage.pending);
+      const before = await storedRows(first);
+      await chooseSecondBackground(first, () => cutOffAfterNextCommit(first));
+      await first.close();
+      // Damaged from a page of the site that does not run the game.
+      const plain = await context.newPage();
+      await plain.goto(server.url + 'manifest.webmanifest');
+      await plain.evaluate(async (damageSource) => {
+        const damage = eval(damageSource);
+        for (const [key, value] of Object.entries(localStorage)) localStorage.setItem(key, damage(value));
+        const db = await new Promise((resolve, reject) => {
+          const request = indexedDB.open('host-home-journal');
+          request.onsuccess = () => resolve(request.result);
+          request.onerror = () => reject(request.error);
+        });
+        for (const name of db.objectStoreNames) {
+          await new Promise((resolve) => {
+            const transaction = db.transaction(name, 'readwrite');
+            transaction.objectStore(name).openCursor().onsuccess = (e) => {
+              const cursor = e.target.result;
+              if (cursor) { cursor.update(damage(cursor.value)); cursor.continue(); }
+            };
+            transaction.oncomplete = resolve;
+          });
+        }
+        db.close();
+      }, damage.toString());
+      await plain.close();
+      const again = await context.newPage();
+      const errors = watchErrors(again);
+      await again.goto(server.url);
+      await waitForFrames(again);
+      assert.deepEqual(await storedRows(again), before);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
 });
