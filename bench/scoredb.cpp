@@ -1,9 +1,12 @@
 // The score database as the results screen uses it: one GetHighestScore per drawn frame, each
-// opening the file, querying and closing it again. Also one stored best score per call, for scale.
+// opening the file, querying and closing it again. Also one stored best score per call, and the
+// commit of one save in SQLite's two sync settings side by side: FULL, which the store used before
+// (the folder is not synced after the journal is deleted), and EXTRA, which it uses now.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <sqlite3.h>
 #include <string>
 #include <unistd.h>
 
@@ -55,8 +58,26 @@ void BM_UpdateHighestScore(benchmark::State& state) {
     }
 }
 
+// One save as the store commits it (a write transaction updating the best score) on a connection
+// held open, with PRAGMA synchronous at state.range(0): 2 = FULL, 3 = EXTRA.
+void BM_CommitSaveAtSyncLevel(benchmark::State& state) {
+    UseFreshDataFolder();
+    std::string file = std::string(std::getenv("SWISHMO_HOME_DIR")) + "/Swishmo.Db";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::abort();
+    std::string level = "PRAGMA synchronous=" + std::to_string(state.range(0));
+    if (sqlite3_exec(db, level.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+    int score = 5000;
+    for (auto _ : state) {
+        std::string save = "BEGIN IMMEDIATE; UPDATE Score SET value = " + std::to_string(++score) + " WHERE type = 1; COMMIT";
+        if (sqlite3_exec(db, save.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+    }
+    sqlite3_close(db);
+}
+
 }  // namespace
 
 SWISHMO_BENCH_BASELINE();
 BENCHMARK(BM_GetHighestScore);
 BENCHMARK(BM_UpdateHighestScore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommitSaveAtSyncLevel)->ArgName("synchronous")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);

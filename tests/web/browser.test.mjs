@@ -481,7 +481,13 @@ describe('the store', () => {
     await page.clock.install();
     await page.goto(server.url + `?seed=${kSeedForBasketSpot}`);
     await page.waitForFunction(() => window.swishmo && window.swishmo.framesDrawn > 0);
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 10));
+    // A moment ahead; on a busy machine it may have passed when the call arrives: then the next one.
+    for (let paused = false; !paused;) {
+      paused = await page.clock.pauseAt(await page.evaluate(() => Date.now() + 50)).then(() => true, (e) => {
+        if (!/to the past/.test(String(e))) throw e;
+        return false;
+      });
+    }
     const t0 = await page.evaluate(() => window.swishmo.startTicks);
     const now = () => page.evaluate(() => performance.now());
     const at = async (ms) => { const left = t0 + ms - await now(); if (left > 0) await page.clock.runFor(left); };

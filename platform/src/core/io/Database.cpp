@@ -1,7 +1,7 @@
 // Host::Io on SQLite: Database, DbStatement and DbEnumerator over one sqlite3 connection per
 // Database. The connection is shared with the statements made from it, so it closes only after
 // the last of them is gone, and the last one closed is kept for a reopen of the unchanged file;
-// files are the normal SQLite format (rollback journal, full sync).
+// files are the normal SQLite format (rollback journal), and a commit is on disk when it returns.
 
 #include "Host/Io.h"
 
@@ -27,6 +27,16 @@ namespace detail {
 
 // How long a call waits for another process's lock on the file before it gives up.
 constexpr int kBusyTimeoutMs = 5000;
+
+// A commit in the rollback-journal mode ends by deleting the journal. With synchronous=FULL nothing
+// syncs the folder after that deletion, so a power cut before the file system writes its metadata
+// can bring the journal back, and the next open rolls a commit that had returned back. EXTRA syncs
+// the folder after the deletion: one fsync more per commit, and nothing else changes. The journal
+// mode stays DELETE so that the save stays one plain file: the header keeps its rollback-journal
+// format and nothing stays beside it, as older versions and the sqlite3 tool expect (TRUNCATE and
+// PERSIST would leave a journal file there for good, WAL changes the header and adds -wal and -shm
+// files). A file another program put in WAL mode stays in it; EXTRA then syncs the log per commit.
+constexpr const char* kDurableCommits = "PRAGMA synchronous=EXTRA";
 
 // One open SQLite connection.
 struct Connection {
@@ -379,6 +389,8 @@ result Database::Construct(const String& path, bool create) {
     int rc = sqlite3_open_v2(realPath.c_str(), &connection->db, flags, nullptr);
     if (rc != SQLITE_OK) return FailureFromSqlite(rc);
     sqlite3_busy_timeout(connection->db, detail::kBusyTimeoutMs);
+    rc = sqlite3_exec(connection->db, detail::kDurableCommits, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return FailureFromSqlite(rc);
     // The hook runs just before a commit completes; backends read the mark after the call returns.
     sqlite3_commit_hook(connection->db, [](void*) { detail::NoteStoreChanged(); return 0; }, nullptr);
 
