@@ -8,9 +8,15 @@ namespace detail {
 
 namespace {
 bool changed = false;
+unsigned long changeCount = 0;
 }  // namespace
 
-void NoteStoreChanged() { changed = true; }
+void NoteStoreChanged() {
+    changed = true;
+    ++changeCount;
+}
+
+unsigned long StoreChangeCount() { return changeCount; }
 
 bool TakeStoreChanged() {
     bool was = changed;

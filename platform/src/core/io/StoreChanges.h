@@ -13,6 +13,9 @@ void NoteStoreChanged();
 /// True when something changed since the last call; clears the mark.
 bool TakeStoreChanged();
 
+/// How many changes were noted so far (never cleared): a caller compares two counts.
+unsigned long StoreChangeCount();
+
 }  // namespace detail
 }  // namespace Io
 }  // namespace Host

@@ -27,6 +27,7 @@
 #include "graphics/OutputScale.h"
 #include "graphics/WindowFit.h"
 #include "media/AudioOutput.h"
+#include "system/ProgramClock.h"
 
 namespace Host {
 namespace App {
@@ -37,11 +38,7 @@ namespace {
 using Graphics::detail::kFormHeight;
 using Graphics::detail::kFormWidth;
 
-long long NowTicks() {
-    long long ticks = 0;
-    System::SystemTime::GetTicks(ticks);
-    return ticks;
-}
+long long NowTicks() { return System::detail::PlatformTicks(); }
 
 Ui::KeyCode MapKey(SDL_Keycode key) {
     switch (key) {
@@ -605,7 +602,7 @@ result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& option
             if (frameLog.IsOn()) runtime.SetFrameObserver([&frameLog] { frameLog.Frame(); });
             code = runtime.Start(factory);
             if (!IsFailed(code)) {
-                if (options.hasSeed) std::srand(options.seed);
+                if (options.hasSeed) runtime.Reseed(options.seed);
                 EventRouter router(runtime, window);
                 while (!runtime.TerminateRequested()) {
                     SDL_Event e;

@@ -16,6 +16,7 @@
 #include "graphics/OutputScale.h"
 #include "io/StoreChanges.h"
 #include "media/AudioOutput.h"
+#include "system/ProgramClock.h"
 
 namespace Host {
 namespace App {
@@ -31,11 +32,7 @@ EM_JS(void, js_page_ended, (), { Module.hostPage.programEnded(); });
 EM_JS(void, js_home_write_back, (), { Module.hostHome.writeBack(); });
 EM_JS(void, js_page_settle, (), { Module.hostPage.settleForTiming(); });
 
-long long NowTicks() {
-    long long ticks = 0;
-    System::SystemTime::GetTicks(ticks);
-    return ticks;
-}
+long long NowTicks() { return System::detail::PlatformTicks(); }
 
 class PagePresenter : public Presenter {
 public:
@@ -136,7 +133,7 @@ EMSCRIPTEN_KEEPALIVE void HostWebBegin(int foreground) {
         js_page_ended();
         return;
     }
-    if (loop->options.hasSeed) std::srand(loop->options.seed);
+    if (loop->options.hasSeed) loop->runtime->Reseed(loop->options.seed);
     loop->running = true;
     // A page opened in a background tab starts in the background.
     if (!foreground) loop->runtime->SetForeground(false);
