@@ -81,7 +81,7 @@ bool AppRuntime::InputLocked() const {
 void AppRuntime::RecordStep(const std::string& words) { recorder_.Step(System::detail::PlatformTicks(), words); }
 
 void AppRuntime::KeepRecording(bool best) {
-    if (!GetLaunchOptions().keepRecordings || ReplayPlayer::Active() || !recorder_.IsOn()) return;
+    if (!keepRecordings_ || ReplayPlayer::Active() || !recorder_.IsOn()) return;
     if (recorder_.Overflowed()) {
         if (!keepFailureSaid_) std::fprintf(stderr, "swishmo: this run outgrew the largest recording; it is not kept\n");
         keepFailureSaid_ = true;

@@ -74,8 +74,9 @@ public:
     /// The run's recording so far (every run is recorded).
     const Recorder& GetRecorder() const { return recorder_; }
     /// Writes the recording so far to "/Home/last-round.replay", and to "/Home/best-round.replay" too
-    /// when best. Only when the launcher asks for kept recordings and no replay is playing.
+    /// when best. Only when kept recordings are asked for and no replay is playing.
     void KeepRecording(bool best);
+    void SetKeepRecordings(bool keep) { keepRecordings_ = keep; }
     /// The program's clock reading and seeding, through the replay and the recording.
     long long ProgramTicks(long long ticks);
     unsigned int ProgramSeed(unsigned int seed);
@@ -107,6 +108,7 @@ private:
     int framesDrawn_ = 0;
     std::function<void()> frameObserver_;
     Recorder recorder_;
+    bool keepRecordings_ = false;
     bool keepFailureSaid_ = false;
 };
 

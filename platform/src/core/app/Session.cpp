@@ -227,6 +227,7 @@ result RunHeadless(ApplicationInstanceFactory factory, const LaunchOptions& opti
     Session session;
     result r = session.Start(factory);
     if (IsFailed(r)) return r;
+    sessionRuntime->SetKeepRecordings(options.keepRecordings);
     if (options.hasSeed) sessionRuntime->Reseed(options.seed);
     session.SetFrameLimit(options.frames);
 

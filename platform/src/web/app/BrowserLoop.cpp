@@ -133,6 +133,7 @@ EMSCRIPTEN_KEEPALIVE void HostWebBegin(int foreground) {
         js_page_ended();
         return;
     }
+    loop->runtime->SetKeepRecordings(loop->options.keepRecordings);
     if (loop->options.hasSeed) loop->runtime->Reseed(loop->options.seed);
     loop->running = true;
     // A page opened in a background tab starts in the background.
