@@ -20,8 +20,9 @@ void AdditiveRandom::Seed(uint32_t seed) {
     // A zero seed would make every word zero: it is taken as 1.
     if (seed == 0) seed = 1;
     ring_[0] = seed;
-    // Words 1..30: 16807 * previous mod (2^31 - 1), by Schrage's method so nothing overflows.
-    int64_t word = seed;
+    // Words 1..30: 16807 * previous mod (2^31 - 1), by Schrage's method so nothing overflows. The
+    // seed enters as a signed 32-bit word: seeds from 2^31 up start from a negative one.
+    int64_t word = static_cast<int32_t>(seed);
     for (int i = 1; i < kLag; ++i) {
         int64_t hi = word / 127773;
         int64_t lo = word % 127773;
