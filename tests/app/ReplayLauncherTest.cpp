@@ -77,25 +77,35 @@ std::vector<std::string> ScriptsUnderTests() {
     return scripts;
 }
 
+// The seed the game gave at start-up (the time of day), as its recording has it.
+std::string StartUpSeed(const std::string& recording) {
+    size_t at = recording.find("\n0 seed ");
+    return at == std::string::npos ? "" : recording.substr(at + 8, recording.find('\n', at + 1) - at - 8);
+}
+
 TEST_F(ReplayLauncherTest, EveryScriptReplaysToItsFinalStateScriptedAndRecorded) {
     std::vector<std::string> scripts = ScriptsUnderTests();
     ASSERT_FALSE(scripts.empty());
     for (const std::string& script : scripts) {
         SCOPED_TRACE(script);
         std::filesystem::remove_all(runDir + "/home");
+        std::filesystem::remove_all(runDir + "/other");
         RunResult played = Launch("--seed 7 --script '" + script + "'", "home", "scripted.txt");
         ASSERT_EQ(played.status, 0) << played.output;
         std::string scripted = ReadFile(runDir + "/scripted.txt");
         ASSERT_NE(scripted.find("score "), std::string::npos);
-
-        // The script itself, through --replay.
-        RunResult asReplay = Launch("--seed 7 --headless --replay '" + script + "'", "other", "as-replay.txt");
-        ASSERT_EQ(asReplay.status, 0) << asReplay.output;
-        EXPECT_EQ(ReadFile(runDir + "/as-replay.txt"), scripted);
-
-        // Its recording: the seeds it carries win over another --seed.
         std::string recording = runDir + "/home/last-round.replay";
         ASSERT_EQ(ReadFile(recording).rfind("replay-format 1\n0 start\n", 0), 0u);
+
+        // The script itself through --replay: the same run, unless the game's start-up seed (the
+        // time of day, which decides the first spot) moved on to the next second in between.
+        RunResult asReplay = Launch("--seed 7 --headless --replay '" + script + "'", "other", "as-replay.txt");
+        ASSERT_EQ(asReplay.status, 0) << asReplay.output;
+        if (StartUpSeed(ReadFile(runDir + "/other/last-round.replay")) == StartUpSeed(ReadFile(recording))) {
+            EXPECT_EQ(ReadFile(runDir + "/as-replay.txt"), scripted);
+        }
+
+        // Its recording, exactly: the seeds it carries win over another --seed.
         RunResult recorded = Launch("--seed 99 --headless --replay '" + recording + "'", "other", "recorded.txt");
         ASSERT_EQ(recorded.status, 0) << recorded.output;
         EXPECT_EQ(ReadFile(runDir + "/recorded.txt"), scripted);
@@ -115,6 +125,28 @@ TEST_F(ReplayLauncherTest, TheProgramsOwnSeedingReachesTheCoresGenerator) {
     long long seed = std::atoll(recording.c_str() + at + 8);
     EXPECT_GE(seed, before);
     EXPECT_LE(seed, after);
+}
+
+TEST_F(ReplayLauncherTest, TheLastRunIsKeptAndTheBestOnlyWhenARoundSetsABestScore) {
+    std::string home = runDir + "/home";
+    ASSERT_EQ(Launch("--headless --frames 3", "home", "state.txt").status, 0);
+    EXPECT_TRUE(std::filesystem::exists(home + "/last-round.replay"));
+    EXPECT_FALSE(std::filesystem::exists(home + "/best-round.replay"));
+
+    // The recorded round scores 50 over no best: kept as the best, up to the frame the round ended in.
+    std::string round = Env("SWISHMO_SOURCE_DIR") + "/tests/app/replay/round.script";
+    ASSERT_EQ(Launch("--seed 7 --script '" + round + "'", "home", "state.txt").status, 0);
+    std::string best = ReadFile(home + "/best-round.replay");
+    ASSERT_FALSE(best.empty());
+    EXPECT_NE(best, ReadFile(home + "/last-round.replay"));
+    RunResult replayed = Launch("--headless --replay '" + home + "/best-round.replay'", "other", "best.txt");
+    ASSERT_EQ(replayed.status, 0) << replayed.output;
+    std::string state = ReadFile(runDir + "/best.txt");
+    EXPECT_NE(state.find("score 50\nshots 2\nstate 2\n"), std::string::npos) << state;
+
+    // The same score again sets no best: the best round stays the first one.
+    ASSERT_EQ(Launch("--seed 7 --script '" + round + "'", "home", "state.txt").status, 0);
+    EXPECT_EQ(ReadFile(home + "/best-round.replay"), best);
 }
 
 TEST_F(ReplayLauncherTest, BadRecordingsAreRefusedWithTheirFileAndLine) {

@@ -87,13 +87,13 @@ void AppRuntime::KeepRecording(bool best) {
         keepFailureSaid_ = true;
         return;
     }
-    std::string text = recorder_.Text();
-    bool ok = true;
-    for (const wchar_t* name : {L"/Home/last-round.replay", L"/Home/best-round.replay"}) {
-        if (!best && name[7] == 'b') continue;
+    const std::string text = recorder_.Text();
+    auto keep = [&text](const wchar_t* name) {
         std::string path;
-        ok = !IsFailed(Io::detail::MapVirtualPath(String(name), path)) && WriteWhole(path, text) && ok;
-    }
+        return !IsFailed(Io::detail::MapVirtualPath(String(name), path)) && WriteWhole(path, text);
+    };
+    bool ok = keep(L"/Home/last-round.replay");
+    if (best) ok = keep(L"/Home/best-round.replay") && ok;
     if (!ok && !keepFailureSaid_) {
         std::fprintf(stderr, "swishmo: cannot keep the recording of this run in the data folder\n");
         keepFailureSaid_ = true;
