@@ -18,8 +18,8 @@ class AppRuntime;
 
 class ReplayPlayer {
 public:
-    /// The player of file (a recording: file.recorded). Only one is active at a time; while one is,
-    /// the runtime takes no input from elsewhere.
+    /// The player of file (a recording: file.recorded), which must outlive it. Only one is active at
+    /// a time; while one is, the runtime takes no input from elsewhere.
     explicit ReplayPlayer(const ReplayFile& file);
     ~ReplayPlayer();
     ReplayPlayer(const ReplayPlayer&) = delete;
@@ -61,7 +61,7 @@ private:
     bool Fail(int line, const std::string& message);
     bool Apply(AppRuntime& runtime, const ScriptEvent& event);
 
-    ReplayFile file_;
+    const ReplayFile& file_;
     size_t next_ = 0;      // index of the next step
     size_t attached_ = 0;  // next attached line to hand out
     size_t attachedEnd_ = 0;
