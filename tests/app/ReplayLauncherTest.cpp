@@ -144,9 +144,21 @@ TEST_F(ReplayLauncherTest, TheLastRunIsKeptAndTheBestOnlyWhenARoundSetsABestScor
     std::string state = ReadFile(runDir + "/best.txt");
     EXPECT_NE(state.find("score 50\nshots 2\nstate 2\n"), std::string::npos) << state;
 
-    // The same score again sets no best: the best round stays the first one.
-    ASSERT_EQ(Launch("--seed 7 --script '" + round + "'", "home", "state.txt").status, 0);
+    // The same score again sets no best: the best round stays the first one. The run so far is kept
+    // as the round ends all the same: a run killed on its results screen leaves it behind, closed
+    // at the round's end, 90 s after the first throw at 568 ms.
+    std::string longer = runDir + "/longer.script";
+    WriteFile(longer, ReadFile(round).substr(0, ReadFile(round).rfind("101100 quit")) + "3000000 quit\n");
+    RunResult killed = RunCommand("cd '" + runDir + "' && timeout -s KILL 4 '" + launcher + "' --home '" + home +
+                                  "' --seed 7 --script '" + longer + "'");
+    EXPECT_NE(killed.status, 0) << "the run was to be killed on its results screen";
     EXPECT_EQ(ReadFile(home + "/best-round.replay"), best);
+    std::string last = ReadFile(home + "/last-round.replay");
+    size_t closing = last.rfind('\n', last.size() - 2);
+    ASSERT_NE(closing, std::string::npos);
+    long long end = std::atoll(last.c_str() + closing + 1);
+    EXPECT_GE(end, 90568) << last.substr(closing + 1);
+    EXPECT_LT(end, 91000) << last.substr(closing + 1);
 }
 
 TEST_F(ReplayLauncherTest, BadRecordingsAreRefusedWithTheirFileAndLine) {

@@ -146,11 +146,19 @@ bool AppRuntime::ServeRedraw() {
     if (!form) return false;
     RecordStep("draw");
     unsigned long changes = Io::detail::StoreChangeCount();
+    unsigned long opens = Io::detail::StoreOpenCount();
     form->Draw();
     ++framesDrawn_;
-    // A change the program commits while drawing a frame is its round's result (a new best score):
-    // that run is kept as the best.
-    if (Io::detail::StoreChangeCount() != changes) KeepRecording(true);
+    // A frame that turns to the store after frames that did not is a round's end (its result is
+    // offered and shown): the run so far is kept. A change committed while drawing is a new best
+    // score: that run is kept as the best too.
+    bool turnedToStore = Io::detail::StoreOpenCount() != opens;
+    if (Io::detail::StoreChangeCount() != changes) {
+        KeepRecording(true);
+    } else if (turnedToStore && !lastFrameTurnedToStore_) {
+        KeepRecording(false);
+    }
+    lastFrameTurnedToStore_ = turnedToStore;
     if (redrawShow_) Present();
     if (frameObserver_) frameObserver_();
     return true;

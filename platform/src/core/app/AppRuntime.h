@@ -109,6 +109,7 @@ private:
     std::function<void()> frameObserver_;
     Recorder recorder_;
     bool keepRecordings_ = false;
+    bool lastFrameTurnedToStore_ = false;
     bool keepFailureSaid_ = false;
 };
 

@@ -9,6 +9,7 @@ namespace detail {
 namespace {
 bool changed = false;
 unsigned long changeCount = 0;
+unsigned long openCount = 0;
 }  // namespace
 
 void NoteStoreChanged() {
@@ -17,6 +18,10 @@ void NoteStoreChanged() {
 }
 
 unsigned long StoreChangeCount() { return changeCount; }
+
+void NoteStoreOpened() { ++openCount; }
+
+unsigned long StoreOpenCount() { return openCount; }
 
 bool TakeStoreChanged() {
     bool was = changed;
