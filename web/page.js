@@ -1,5 +1,6 @@
 // The page around the module: lays the 800x480 field out as large as the safe area allows (aspect
-// kept, centred), the full-screen icon in the margin where the Fullscreen API works, the how-to line
+// kept, centred), the corner's controls in the margin (the buttons that save the last and the best
+// round, and the full-screen icon where the Fullscreen API works), the how-to line
 // over the field until the first throw, the prompt to turn a phone held upright, notices, the service
 // worker, and a plain message when the browser has no WebAssembly. The module (swishmo.js) loads last.
 (function () {
@@ -11,9 +12,10 @@
   const notice = document.getElementById('notice');
   const howto = document.getElementById('howto');
   const fullscreenButton = document.getElementById('fullscreen');
+  const corner = document.getElementById('corner');
   // A phone held upright: too narrow for the field, so the page asks to turn it.
   const upright = window.matchMedia('(orientation: portrait) and (max-width: 600px)');
-  const kIconBand = 40;  // CSS pixels of margin the full-screen icon needs beside the field
+  const kIconBand = 40;  // CSS pixels of margin the corner's controls need beside the field
 
   function say(text) {
     status.textContent = text;
@@ -35,29 +37,29 @@
     return document.fullscreenEnabled === true && typeof document.documentElement.requestFullscreen === 'function';
   }
 
-  // The field in a w x h area: as large as fits, centred; where the icon shows (in the top right
-  // corner) and the margins are too narrow for it, a band is kept for it at the top or the right,
-  // whichever costs the field less, and the field is centred in the rest. The icon never covers the
-  // field, whose touches are the game's.
-  function fieldBox(w, h, icon) {
+  // The field in a w x h area: as large as fits, centred. The corner's controls (the save buttons,
+  // and the full-screen icon where it shows) sit in the top right corner: in a column where the side
+  // margins are wide enough, in a row where the top and bottom ones are; where neither is, a band is
+  // kept for them at the top or the right, whichever costs the field less, and the field is centred in
+  // the rest. They never cover the field, whose touches are the game's.
+  function fieldBox(w, h) {
     const fit = (width, height) => Math.max(0, Math.min(width / 800, height / 480));
     const scale = fit(w, h);
-    if (!icon || w - 800 * scale >= 2 * kIconBand || h - 480 * scale >= 2 * kIconBand) {
-      return { scale, top: 0, right: 0 };
-    }
+    if (w - 800 * scale >= 2 * kIconBand) return { scale, top: 0, right: 0, row: false };
+    if (h - 480 * scale >= 2 * kIconBand) return { scale, top: 0, right: 0, row: true };
     const besideRight = fit(w - kIconBand, h), belowTop = fit(w, h - kIconBand);
-    return besideRight >= belowTop ? { scale: besideRight, top: 0, right: kIconBand }
-      : { scale: belowTop, top: kIconBand, right: 0 };
+    return besideRight >= belowTop ? { scale: besideRight, top: 0, right: kIconBand, row: false }
+      : { scale: belowTop, top: kIconBand, right: 0, row: true };
   }
 
   function layout() {
-    const icon = fullscreenWorks();
-    fullscreenButton.hidden = !icon;
-    const box = fieldBox(stage.clientWidth, stage.clientHeight, icon);
+    fullscreenButton.hidden = !fullscreenWorks();
+    const box = fieldBox(stage.clientWidth, stage.clientHeight);
     field.style.width = Math.floor(800 * box.scale) + 'px';
     field.style.height = Math.floor(480 * box.scale) + 'px';
     field.style.marginTop = box.top + 'px';
     field.style.marginRight = box.right + 'px';
+    corner.classList.toggle('row', box.row);
   }
 
   // Upright, the game waits as when hidden: no frames, the clock stopped, sounds paused.

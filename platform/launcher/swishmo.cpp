@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/LaunchOptions.h"
@@ -58,13 +59,16 @@ const char* const kHelp =
     "  --headless         run with no window, on a virtual clock\n"
     "  --frames N         headless: stop after N drawn frames\n"
     "  --script FILE      headless: play the timed events in FILE\n"
+    "  --replay FILE      play a recording (or a script) in the window at real speed;\n"
+    "                     with --headless, on the virtual clock\n"
     "  --screenshot FILE  headless: write the last frame to FILE (PNG) at exit\n"
     "  --render-scale N   headless: draw at N times 800x480 (1 to 4)\n"
     "  --seed N           reseed the random numbers with N right after start-up\n"
     "  --version          print the version and exit\n"
     "  --help             print this help and exit\n"
     "\n"
-    "--frames, --script and --screenshot imply --headless.\n"
+    "--frames, --script and --screenshot imply --headless. Every run is recorded in the\n"
+    "data folder: last-round.replay, and best-round.replay for a run that set a best score.\n"
     "Keys: Up/Down, Page Up/Page Down or +/- step the volume; M mutes all sound;\n"
     "F11 switches full screen; Escape quits.\n"
     "W/A/S/D or the keypad's 8/4/6/2 move a pointer, Space held is its finger; gamepads play too.\n";
@@ -74,6 +78,7 @@ struct Settings {
     std::string home;
     std::string library;
     std::string scriptPath;
+    std::string replayPath;
     bool silent = false;
     Host::App::detail::LaunchOptions launch;
 };
@@ -151,12 +156,13 @@ int ParseArguments(int argc, char** argv, Settings& s) {
         } else if (arg == "--headless" && flagOnly()) {
             s.launch.headless = true;
         } else if (arg == "--res" || arg == "--home" || arg == "--library" || arg == "--script" ||
-                   arg == "--screenshot") {
+                   arg == "--replay" || arg == "--screenshot") {
             if (!takesValue(arg.c_str()) || value.empty()) return UsageError(arg + " needs a value");
             if (arg == "--res") s.res = value;
             if (arg == "--home") s.home = value;
             if (arg == "--library") s.library = value;
             if (arg == "--script") s.scriptPath = value;
+            if (arg == "--replay") s.replayPath = value;
             if (arg == "--screenshot") s.launch.screenshot = value;
         } else if (arg == "--scale") {
             if (!takesValue("N")) return UsageError("--scale needs a number");
@@ -185,8 +191,36 @@ int ParseArguments(int argc, char** argv, Settings& s) {
             return UsageError("unknown option '" + std::string(argv[i]) + "'");
         }
     }
+    if (!s.scriptPath.empty() && !s.replayPath.empty()) return UsageError("--script and --replay do not go together");
     if (s.launch.frames >= 0 || !s.scriptPath.empty() || !s.launch.screenshot.empty()) s.launch.headless = true;
     return -1;
+}
+
+// Reads the script or recording at path into the launch options; false with the message said.
+bool LoadPlayback(const std::string& path, const char* what, Host::App::detail::LaunchOptions& launch) {
+    Host::App::detail::ReplayFile file;
+    Host::App::detail::ScriptError error;
+    if (!Host::App::detail::LoadReplay(path, file, error)) {
+        if (error.line == 0 && error.message == "cannot read the file") {
+            std::fprintf(stderr, "swishmo: cannot read the %s %s\n", what, path.c_str());
+        } else if (error.line == 0) {
+            std::fprintf(stderr, "swishmo: %s: %s\n", path.c_str(), error.message.c_str());
+        } else {
+            std::fprintf(stderr, "swishmo: %s:%d: %s\n", path.c_str(), error.line, error.message.c_str());
+        }
+        return false;
+    }
+    // --seed stands in for a seed only where the file carries none.
+    if (file.hasSeed) launch.hasSeed = false;
+    launch.replayName = path;
+    if (file.recorded) {
+        launch.hasReplay = true;
+        launch.replay = std::move(file);
+    } else {
+        launch.hasScript = true;
+        launch.script = std::move(file.events);
+    }
+    return true;
 }
 
 // The resource folder: --res, $SWISHMO_RES_DIR, Res/ beside the launcher, the install tree's
@@ -252,18 +286,10 @@ int main(int argc, char** argv) {
     if (!s.home.empty()) setenv("SWISHMO_HOME_DIR", s.home.c_str(), 1);
     if (s.silent) setenv("SWISHMO_SILENT_MODE", "1", 1);
 
-    if (!s.scriptPath.empty()) {
-        Host::App::detail::ScriptError error;
-        if (!Host::App::detail::LoadScript(s.scriptPath, s.launch.script, error)) {
-            if (error.line == 0) {
-                std::fprintf(stderr, "swishmo: cannot read the script %s\n", s.scriptPath.c_str());
-            } else {
-                std::fprintf(stderr, "swishmo: %s:%d: %s\n", s.scriptPath.c_str(), error.line, error.message.c_str());
-            }
-            return kUsageError;
-        }
-        s.launch.hasScript = true;
-    }
+    const std::string& playback = s.scriptPath.empty() ? s.replayPath : s.scriptPath;
+    const char* what = s.scriptPath.empty() ? "replay" : "script";
+    if (!playback.empty() && !LoadPlayback(playback, what, s.launch)) return kUsageError;
+    s.launch.keepRecordings = true;
 
     void* library = nullptr;
     std::string libraryErrors;

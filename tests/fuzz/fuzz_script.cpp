@@ -1,4 +1,4 @@
-// Fuzzes the headless script parser with any text. A parse that succeeds reports no error line, keeps
+// Fuzzes the script parser with any text (recordings included). A parse that succeeds reports no error line, keeps
 // its times within 0..a year and never going backwards, numbers its events by their lines, and reads
 // back the same events from its own canonical rendering; a parse that fails names a line of the text
 // and keeps only the events of the lines before it.
@@ -30,13 +30,21 @@ std::string Render(const ScriptEvent& e) {
         case ScriptAction::Foreground: return line + "foreground";
         case ScriptAction::Screenshot: return line + "screenshot " + e.path;
         case ScriptAction::Quit: return line + "quit " + std::to_string(e.exitCode);
+        case ScriptAction::Start: return line + "start";
+        case ScriptAction::Timer: return line + "timer";
+        case ScriptAction::Draw: return line + "draw";
+        case ScriptAction::Clock: return line + "clock";
+        case ScriptAction::KeyDown: return line + "keydown " + std::to_string(e.keyCode);
+        case ScriptAction::KeyUp: return line + "keyup " + std::to_string(e.keyCode);
+        case ScriptAction::Seed: return line + "seed " + std::to_string(e.seed);
+        case ScriptAction::Reseed: return line + "reseed " + std::to_string(e.seed);
     }
     return line + "?";
 }
 
 bool SameEvent(const ScriptEvent& a, const ScriptEvent& b) {
     return a.time == b.time && a.action == b.action && a.x == b.x && a.y == b.y && a.keyCode == b.keyCode &&
-           a.exitCode == b.exitCode && a.path == b.path;
+           a.exitCode == b.exitCode && a.path == b.path && a.seed == b.seed;
 }
 
 int LineCount(const std::string& text) {
@@ -82,7 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    std::string canonical;
+    // A recording (its first event a start) reads back only under its version line.
+    const bool recorded = !events.empty() && events[0].action == ScriptAction::Start;
+    std::string canonical = recorded ? "replay-format 1\n" : "";
+    const int firstLine = recorded ? 2 : 1;
     for (const ScriptEvent& e : events) canonical += Render(e) + "\n";
     std::vector<ScriptEvent> again;
     ScriptError againError;
@@ -92,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < events.size(); i++) {
         FUZZ_CHECK(SameEvent(events[i], again[i]), "event %zu '%s' reads back differently", i,
                    Render(events[i]).c_str());
-        FUZZ_CHECK(again[i].line == static_cast<int>(i) + 1, "canonical event %zu on line %d", i, again[i].line);
+        FUZZ_CHECK(again[i].line == static_cast<int>(i) + firstLine, "canonical event %zu on line %d", i,
+                   again[i].line);
     }
     return 0;
 }

@@ -11,16 +11,10 @@ import {
 
 const kDesktop = { viewport: { width: 1280, height: 800 } };
 const kPhone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
-// The replay recording's first throw is a basket from start spot 18 of 19, (530, 380). The web
-// build's C library (emscripten's musl) draws rand() from a 64-bit LCG, not glibc's generator, so
-// the seed that puts the ball there is another one: the first that gives rand() % 19 == 18.
+// The replay recording's first throw is a basket from start spot 18 of 19, (530, 380): the spot a
+// fresh round draws with seed 7, in the browser as on the desktop (one random generator for both).
 const kSeededSpot = [530, 380];
-const kSeedForBasketSpot = (() => {
-  for (let seed = 1n; ; seed++) {
-    const state = (6364136223846793005n * (seed - 1n) + 1n) & ((1n << 64n) - 1n);
-    if (Number(state >> 33n) % 19 === 18) return Number(seed);
-  }
-})();
+const kSeedForBasketSpot = 7;
 const kBasketThrowEnd = [330, 230];
 // Regions of the field: the round clock, and a stretch of wall that no ball spot or text covers.
 const kClock = [520, 10, 120, 60];

@@ -45,6 +45,7 @@ function boxes(page) {
     const canvas = document.getElementById('screen');
     return {
       field: rect(canvas), icon: rect(document.getElementById('fullscreen')), turn: rect(document.getElementById('turn')),
+      corner: rect(document.getElementById('corner')),
       view: { width: innerWidth, height: innerHeight }, backing: canvas.width, ratio: devicePixelRatio,
     };
   });
@@ -77,6 +78,7 @@ forEachEngine({ describe, before, after, afterEach }, ({ open, engine, server })
       assert.equal(b.ratio, device.scale);
       assert.ok(b.icon, 'the full-screen icon shows where the API works');
       assert.equal(overlaps(b.icon, b.field), false, JSON.stringify(b));
+      assert.equal(overlaps(b.corner, b.field), false, 'the save buttons stay off the field');
       assert.ok(b.icon.left >= 0 && b.icon.top >= 0 && b.icon.right <= b.view.width && b.icon.bottom <= b.view.height);
       assert.equal(b.turn, null, 'no turn prompt held sideways');
       const words = await howto(page);
@@ -87,7 +89,7 @@ forEachEngine({ describe, before, after, afterEach }, ({ open, engine, server })
     });
   }
 
-  // An iPhone's Safari has no element full screen: no icon, and the field takes the margin it needed.
+  // An iPhone's Safari has no element full screen: no icon; the save buttons keep the corner.
   test('without the Fullscreen API there is no full-screen control', async () => {
     const noFullscreen = () => {
       Object.defineProperty(Document.prototype, 'fullscreenEnabled', { configurable: true, get: () => false });
@@ -96,7 +98,8 @@ forEachEngine({ describe, before, after, afterEach }, ({ open, engine, server })
     await waitForFrames(page);
     const b = await boxes(page);
     assert.equal(b.icon, null);
-    assert.equal(b.field.width, b.view.width, 'the field as wide as the window');
+    assert.equal(overlaps(b.corner, b.field), false, JSON.stringify(b));
+    assert.ok(b.field.height >= 0.95 * b.view.height, `field ${b.field.height} of ${b.view.height}`);
     assert.deepEqual(await page.errors(), []);
   });
 

@@ -129,16 +129,6 @@ export function shotPath(name) {
   return path.join(screenshots, name);
 }
 
-// The replay recording's first throw is a basket from start spot 18 of 19, (530, 380). The web
-// build's C library (emscripten's musl) draws rand() from a 64-bit LCG, not glibc's generator, so
-// the seed that puts the ball there is another one: the first that gives rand() % 19 == 18.
-export const basketThrow = {
-  from: [530, 380],
-  to: [330, 230],
-  seed: (() => {
-    for (let seed = 1n; ; seed++) {
-      const state = (6364136223846793005n * (seed - 1n) + 1n) & ((1n << 64n) - 1n);
-      if (Number(state >> 33n) % 19 === 18) return Number(seed);
-    }
-  })(),
-};
+// The replay recording's first throw is a basket from start spot 18 of 19, (530, 380), where seed 7
+// puts the first ball: every backend draws its random numbers from the same generator.
+export const basketThrow = { from: [530, 380], to: [330, 230], seed: 7 };

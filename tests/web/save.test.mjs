@@ -13,14 +13,8 @@ import {
 } from './harness.mjs';
 
 const kDesktop = { viewport: { width: 1280, height: 800 } };
-// The seed that puts the web build's first ball on the replay recording's basket spot (the page's
-// C library draws rand() from a 64-bit LCG): the first that gives rand() % 19 == 18.
-const kSeedForBasketSpot = (() => {
-  for (let seed = 1n; ; seed++) {
-    const state = (6364136223846793005n * (seed - 1n) + 1n) & ((1n << 64n) - 1n);
-    if (Number(state >> 33n) % 19 === 18) return Number(seed);
-  }
-})();
+// The seed that puts the first ball on the replay recording's basket spot, as on the desktop.
+const kSeedForBasketSpot = 7;
 // A stretch of wall that no ball spot or text covers: it shows which background is chosen.
 const kWall = [300, 95, 180, 20];
 

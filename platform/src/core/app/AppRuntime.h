@@ -8,6 +8,7 @@
 #include "Host/App.h"
 #include "Host/Ui.h"
 #include "app/LaunchOptions.h"
+#include "app/Recorder.h"
 
 namespace Host {
 namespace App {
@@ -47,6 +48,8 @@ public:
     void Present();
     /// Fires the earliest timer due at or before now. False when none is due.
     bool FireDueTimer(long long now);
+    /// Fires the earliest armed timer whenever it is due (a replay's recorded expiry). False when none is armed.
+    bool FireEarliestTimer();
     bool NextTimerDue(long long& due) const;
 
     /// One pointer: a press starts a touch, moves and the release belong to it.
@@ -59,11 +62,24 @@ public:
     void SetForeground(bool foreground);
     bool IsForeground() const { return foreground_; }
 
+    /// Seeds the program's random generator (the launcher's --seed), as a step of the recording.
+    void Reseed(unsigned int seed);
+
     void RequestTerminate(result exitCode);
     bool TerminateRequested() const { return terminate_; }
     int GetFramesDrawn() const { return framesDrawn_; }
     /// Called after every frame drawn for a redraw request (frame timing logs).
     void SetFrameObserver(std::function<void()> observer) { frameObserver_ = std::move(observer); }
+
+    /// The run's recording so far (every run is recorded).
+    const Recorder& GetRecorder() const { return recorder_; }
+    /// Writes the recording so far to "/Home/last-round.replay", and to "/Home/best-round.replay" too
+    /// when best. Only when kept recordings are asked for and no replay is playing.
+    void KeepRecording(bool best);
+    void SetKeepRecordings(bool keep) { keepRecordings_ = keep; }
+    /// The program's clock reading and seeding, through the replay and the recording.
+    long long ProgramTicks(long long ticks);
+    unsigned int ProgramSeed(unsigned int seed);
 
     /// OnAppTerminating, then deletes the frame (and its forms) and the application, and disarms
     /// every timer. Returns the exit code. Safe to call once; later calls return the same code.
@@ -71,6 +87,9 @@ public:
 
 private:
     void DeliverTouch(Ui::TouchStatus status, int x, int y);
+    // True when input from the event loop is to be dropped: a replay is playing and this is not its step.
+    bool InputLocked() const;
+    void RecordStep(const std::string& words);
 
     Presenter* presenter_;
     Application* app_ = nullptr;
@@ -88,6 +107,10 @@ private:
     result exitCode_ = E_SUCCESS;
     int framesDrawn_ = 0;
     std::function<void()> frameObserver_;
+    Recorder recorder_;
+    bool keepRecordings_ = false;
+    bool lastFrameTurnedToStore_ = false;
+    bool keepFailureSaid_ = false;
 };
 
 /// Runs an application in a window until it ends; returns the exit code.

@@ -1,5 +1,5 @@
 // What the launcher asks of the next Execute: window or headless, and the headless run's script,
-// frame limit, screenshot and seed. Set by the launcher before it enters the program. Depends on app/Script.h.
+// frame limit, screenshot and seed, a recording to play, and whether runs are recorded to files. Set by the launcher before it enters the program. Depends on app/Script.h.
 #pragma once
 
 #include <string>
@@ -24,6 +24,10 @@ struct LaunchOptions {
     bool hasSeed = false;
     unsigned int seed = 0;  // srand(seed) right after initialisation
     int renderScale = 1;    // headless: the output scale (screenshots are 800x480 times this)
+    bool hasReplay = false;  // play this recording (its timers, frames, clock and seeds) instead of live input
+    ReplayFile replay;
+    std::string replayName;       // the recording's file name, for messages
+    bool keepRecordings = false;  // keep each run's recording in the data folder
 };
 
 void SetLaunchOptions(const LaunchOptions& options);

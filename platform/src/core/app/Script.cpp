@@ -1,4 +1,4 @@
-// The headless script parser: words separated by blanks, one event per line.
+// The script and recording parser: words separated by blanks, one event per line.
 
 #include "app/Script.h"
 
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace Host {
 namespace App {
@@ -128,28 +129,120 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent& event, std::strin
         event.exitCode = code;
         return true;
     }
+    if (action == "start" || action == "timer" || action == "draw" || action == "clock") {
+        event.action = action == "start"   ? ScriptAction::Start
+                       : action == "timer" ? ScriptAction::Timer
+                       : action == "draw"  ? ScriptAction::Draw
+                                           : ScriptAction::Clock;
+        if (args != 0) {
+            message = "'" + action + "' takes nothing after it";
+            return false;
+        }
+        return true;
+    }
+    if (action == "keydown" || action == "keyup") {
+        event.action = action == "keydown" ? ScriptAction::KeyDown : ScriptAction::KeyUp;
+        if (args != 1 || !ParseKeyCode(w[2], event.keyCode)) {
+            message = "expected '<ms> " + action + " <code>' with a code of 0 or more or a key name";
+            return false;
+        }
+        return true;
+    }
+    if (action == "seed" || action == "reseed") {
+        event.action = action == "seed" ? ScriptAction::Seed : ScriptAction::Reseed;
+        long long seed = 0;
+        if (args != 1 || !ParseInteger(w[2], 0, 4294967295LL, seed)) {
+            message = "expected '<ms> " + action + " <n>' with n from 0 to 4294967295";
+            return false;
+        }
+        event.seed = static_cast<uint32_t>(seed);
+        return true;
+    }
     message = "unknown action '" + action +
-              "' (expected press, move, release, key, background, foreground, screenshot or quit)";
+              "' (expected press, move, release, key, background, foreground, screenshot or quit, or in a "
+              "recording start, timer, draw, clock, keydown, keyup, seed or reseed)";
     return false;
+}
+
+// The version line: "replay-format <n>" with 1 <= n <= the version this parser reads.
+bool ParseVersion(const std::vector<std::string>& w, int& version, std::string& message) {
+    long long v = 0;
+    if (w.size() != 2 || !ParseInteger(w[1], 1, INT_MAX, v)) {
+        message = std::string("expected '") + kReplayFormatWord + " <version>' with a version of 1 or more";
+        return false;
+    }
+    if (v > kReplayFormatVersion) {
+        message = "this recording is in replay format version " + std::to_string(v) +
+                  ", newer than this program reads (version " + std::to_string(kReplayFormatVersion) +
+                  " and older): play it with a newer release";
+        return false;
+    }
+    version = static_cast<int>(v);
+    return true;
+}
+
+// The order a recording's lines keep; message says what is out of place.
+bool CheckOrder(const ReplayFile& file, const ScriptEvent& event, bool closed, std::string& message) {
+    const bool recordingLine = event.action == ScriptAction::Start || event.action == ScriptAction::Timer ||
+                               event.action == ScriptAction::Draw || IsAttachedLine(event.action);
+    if (closed) {
+        message = "a line after the recording's closing 'quit' (lines out of order, or two recordings in one file)";
+        return false;
+    }
+    if (event.action == ScriptAction::Start) {
+        if (file.version == 0 || !file.events.empty()) {
+            message = "'start' must be the first timed line of a recording (after the version line)";
+            return false;
+        }
+        return true;
+    }
+    if (recordingLine && !file.recorded) {
+        message = "a recording's line before its 'start' line (or in a file without the version line)";
+        return false;
+    }
+    if (event.action == ScriptAction::Screenshot && file.recorded) {
+        message = "'screenshot' has no place in a recording";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, ScriptError& error) {
-    events.clear();
+bool ParseReplay(const std::string& text, ReplayFile& file, ScriptError& error) {
+    file = ReplayFile();
     error = ScriptError();
-    std::istringstream in(text);
-    std::string line;
+    if (text.size() > static_cast<size_t>(kMaxReplayBytes)) {
+        return Fail(error, 0, "larger than " + std::to_string(kMaxReplayBytes / (1024 * 1024)) + " MiB");
+    }
+    size_t begin = 0;
     int lineNumber = 0;
     long long lastTime = 0;
-    while (std::getline(in, line)) {
+    bool closed = false;
+    bool sawLine = false;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
         ++lineNumber;
+        if (end - begin > kMaxReplayLineLength) {
+            return Fail(error, lineNumber, "longer than " + std::to_string(kMaxReplayLineLength) + " characters");
+        }
+        std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
         if (line.find('\0') != std::string::npos) return Fail(error, lineNumber, "contains a NUL character");
         std::vector<std::string> words = SplitWords(line);
         if (words.empty()) continue;
-        ScriptEvent event;
         std::string message;
+        if (words[0] == kReplayFormatWord) {
+            if (sawLine) return Fail(error, lineNumber, "the version line must come first");
+            if (!ParseVersion(words, file.version, message)) return Fail(error, lineNumber, message);
+            sawLine = true;
+            continue;
+        }
+        sawLine = true;
+        ScriptEvent event;
         if (!ParseLine(words, event, message)) return Fail(error, lineNumber, message);
+        if (!CheckOrder(file, event, closed, message)) return Fail(error, lineNumber, message);
         if (event.time < lastTime) {
             return Fail(error, lineNumber,
                         "time " + std::to_string(event.time) + " is before the previous line's " +
@@ -157,20 +250,47 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, Scri
         }
         lastTime = event.time;
         event.line = lineNumber;
-        events.push_back(event);
+        if (event.action == ScriptAction::Start) file.recorded = true;
+        if (event.action == ScriptAction::Seed || event.action == ScriptAction::Reseed) file.hasSeed = true;
+        if (event.action == ScriptAction::Quit && file.recorded) closed = true;
+        file.events.push_back(event);
+    }
+    if (file.recorded && !closed) {
+        return Fail(error, lineNumber,
+                    "the recording stops here without its closing 'quit' line: the file is incomplete");
     }
     return true;
 }
 
-bool LoadScript(const std::string& path, std::vector<ScriptEvent>& events, ScriptError& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        events.clear();
-        return Fail(error, 0, "cannot read the script file");
+bool LoadReplay(const std::string& path, ReplayFile& file, ScriptError& error) {
+    file = ReplayFile();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Fail(error, 0, "cannot read the file");
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0) return Fail(error, 0, "cannot read the file");
+    if (size > kMaxReplayBytes) {
+        return Fail(error, 0, "larger than " + std::to_string(kMaxReplayBytes / (1024 * 1024)) + " MiB");
     }
+    in.seekg(0, std::ios::beg);
     std::ostringstream text;
-    text << file.rdbuf();
-    return ParseScript(text.str(), events, error);
+    text << in.rdbuf();
+    return ParseReplay(text.str(), file, error);
+}
+
+bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, ScriptError& error) {
+    ReplayFile file;
+    bool ok = ParseReplay(text, file, error);
+    events = std::move(file.events);
+    return ok;
+}
+
+bool LoadScript(const std::string& path, std::vector<ScriptEvent>& events, ScriptError& error) {
+    ReplayFile file;
+    bool ok = LoadReplay(path, file, error);
+    if (!ok && error.line == 0 && error.message == "cannot read the file") error.message = "cannot read the script file";
+    events = std::move(file.events);
+    return ok;
 }
 
 }  // namespace detail

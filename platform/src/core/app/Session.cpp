@@ -1,5 +1,6 @@
 // Headless runs: the event loop on the virtual clock. Session steps it for tests; RunHeadless plays
-// a launcher script through the same Session, then writes the last frame when asked.
+// a launcher script through the same Session, or a recording step by step, then writes the last
+// frame when asked.
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +8,10 @@
 
 #include "Host/App.h"
 #include "app/AppRuntime.h"
+#include "app/ReplayPlayer.h"
 #include "base/TimerQueue.h"
 #include "graphics/OutputScale.h"
+#include "system/ProgramClock.h"
 
 namespace Host {
 namespace App {
@@ -20,9 +23,7 @@ std::unique_ptr<detail::AppRuntime> sessionRuntime;
 int frameLimit = -1;
 
 long long VirtualNow() {
-    long long ticks = 0;
-    System::SystemTime::GetTicks(ticks);
-    return ticks;
+    return System::detail::PlatformTicks();
 }
 
 bool ShouldStop() {
@@ -179,7 +180,42 @@ void ApplyScriptEvent(Session& session, const ScriptEvent& event) {
         case ScriptAction::Quit:
             if (Application* app = session.GetApplication()) app->Terminate(static_cast<result>(event.exitCode));
             break;
+        case ScriptAction::KeyDown:
+        case ScriptAction::KeyUp:
+            sessionRuntime->Key(static_cast<Ui::KeyCode>(event.keyCode), event.action == ScriptAction::KeyDown);
+            sessionRuntime->ServeRedraw();
+            break;
+        case ScriptAction::Reseed: sessionRuntime->Reseed(event.seed); break;
+        default: break;  // the lines only a recording has (the parser keeps them out of scripts)
     }
+}
+
+void SayReplayError(const LaunchOptions& options, const ReplayPlayer& player) {
+    std::fprintf(stderr, "swishmo: %s:%d: %s\n", options.replayName.c_str(), player.ErrorLine(), player.Error().c_str());
+}
+
+// A recording on the virtual clock: each step at its recorded time, nothing in between.
+result PlayRecording(ApplicationInstanceFactory factory, const LaunchOptions& options) {
+    ReplayPlayer player(options.replay);
+    Session session;
+    result r = session.Start(factory, nullptr, player.StartTime());
+    if (IsFailed(r)) return r;
+    session.SetFrameLimit(options.frames);
+    player.StepDone();
+    if (options.hasSeed) sessionRuntime->Reseed(options.seed);
+    while (player.HasNext() && !session.TerminateRequested()) {
+        if (options.frames >= 0 && session.GetFrameCount() >= options.frames) break;
+        if (player.NextTime() > session.GetTime()) System::VirtualClock::Set(player.NextTime());
+        player.PlayNext(*sessionRuntime);
+    }
+    if (!options.screenshot.empty() && !player.Failed()) SaveScreenshotOrWarn(session, options.screenshot);
+    r = session.End();
+    player.StepDone();
+    if (player.Failed()) {
+        SayReplayError(options, player);
+        return E_INVALID_ARG;
+    }
+    return r;
 }
 
 }  // namespace
@@ -187,10 +223,12 @@ void ApplyScriptEvent(Session& session, const ScriptEvent& event) {
 result RunHeadless(ApplicationInstanceFactory factory, const LaunchOptions& options) {
     // Before the start: the pictures are decoded at the density that fits it.
     Graphics::detail::SetOutputScale(options.renderScale);
+    if (options.hasReplay) return PlayRecording(factory, options);
     Session session;
     result r = session.Start(factory);
     if (IsFailed(r)) return r;
-    if (options.hasSeed) std::srand(options.seed);
+    sessionRuntime->SetKeepRecordings(options.keepRecordings);
+    if (options.hasSeed) sessionRuntime->Reseed(options.seed);
     session.SetFrameLimit(options.frames);
 
     for (const ScriptEvent& event : options.script) {

@@ -4,6 +4,7 @@
 #include "base/TimerQueue.h"
 
 #include "Host/System.h"
+#include "system/ProgramClock.h"
 
 namespace Host {
 namespace Base {
@@ -11,9 +12,7 @@ namespace Runtime {
 
 namespace {
 long long Now() {
-    long long ticks = 0;
-    System::SystemTime::GetTicks(ticks);
-    return ticks;
+    return System::detail::PlatformTicks();
 }
 }  // namespace
 

@@ -364,6 +364,7 @@ result Database::Construct(const String& path, bool create) {
     std::string realPath;
     result r = detail::MapVirtualPath(path, realPath);
     if (IsFailed(r)) return r;
+    detail::NoteStoreOpened();
 
     struct stat st;
     bool exists = stat(realPath.c_str(), &st) == 0;

@@ -8,9 +8,20 @@ namespace detail {
 
 namespace {
 bool changed = false;
+unsigned long changeCount = 0;
+unsigned long openCount = 0;
 }  // namespace
 
-void NoteStoreChanged() { changed = true; }
+void NoteStoreChanged() {
+    changed = true;
+    ++changeCount;
+}
+
+unsigned long StoreChangeCount() { return changeCount; }
+
+void NoteStoreOpened() { ++openCount; }
+
+unsigned long StoreOpenCount() { return openCount; }
 
 bool TakeStoreChanged() {
     bool was = changed;

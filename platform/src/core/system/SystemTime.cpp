@@ -1,7 +1,8 @@
 // Host::System::SystemTime and the virtual clock: a monotonic millisecond count, or a count that
-// headless runs and tests set and advance themselves.
+// headless runs and tests set and advance themselves. The program's readings pass the tick filter.
 
 #include "Host/System.h"
+#include "system/ProgramClock.h"
 
 #include <chrono>
 
@@ -11,6 +12,7 @@ namespace System {
 namespace {
 bool virtualOn = false;
 long long virtualTicks = 0;
+detail::TickFilter tickFilter = nullptr;
 
 long long MonotonicMilliseconds() {
     using namespace std::chrono;
@@ -18,8 +20,14 @@ long long MonotonicMilliseconds() {
 }
 }  // namespace
 
+namespace detail {
+long long PlatformTicks() { return virtualOn ? virtualTicks : MonotonicMilliseconds(); }
+void SetTickFilter(TickFilter filter) { tickFilter = filter; }
+}  // namespace detail
+
 result SystemTime::GetTicks(long long& ticks) {
-    ticks = virtualOn ? virtualTicks : MonotonicMilliseconds();
+    long long now = detail::PlatformTicks();
+    ticks = tickFilter ? tickFilter(now) : now;
     return E_SUCCESS;
 }
 

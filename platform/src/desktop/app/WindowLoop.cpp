@@ -23,10 +23,12 @@
 #include "app/PointerInput.h"
 #include "app/WindowIcon.h"
 #include "app/WindowProbe.h"
+#include "app/WindowReplay.h"
 #include "graphics/GraphicsInternal.h"
 #include "graphics/OutputScale.h"
 #include "graphics/WindowFit.h"
 #include "media/AudioOutput.h"
+#include "system/ProgramClock.h"
 
 namespace Host {
 namespace App {
@@ -37,11 +39,7 @@ namespace {
 using Graphics::detail::kFormHeight;
 using Graphics::detail::kFormWidth;
 
-long long NowTicks() {
-    long long ticks = 0;
-    System::SystemTime::GetTicks(ticks);
-    return ticks;
-}
+long long NowTicks() { return System::detail::PlatformTicks(); }
 
 Ui::KeyCode MapKey(SDL_Keycode key) {
     switch (key) {
@@ -603,24 +601,30 @@ result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& option
         if (window.Open(options)) {
             AppRuntime runtime(&window);
             if (frameLog.IsOn()) runtime.SetFrameObserver([&frameLog] { frameLog.Frame(); });
+            WindowReplay replay(options, window.GetOverlay());
             code = runtime.Start(factory);
             if (!IsFailed(code)) {
-                if (options.hasSeed) std::srand(options.seed);
+                replay.Started(runtime, NowTicks());
+                if (options.hasSeed) runtime.Reseed(options.seed);
                 EventRouter router(runtime, window);
                 while (!runtime.TerminateRequested()) {
                     SDL_Event e;
-                    int timeout = router.LimitWait(WaitTimeout(runtime));
+                    int timeout = replay.LimitWait(router.LimitWait(WaitTimeout(runtime)), NowTicks());
                     bool got = router.WaitEvent(e, timeout);
                     if (got) {
                         router.Handle(e);
                         while (!runtime.TerminateRequested() && SDL_PollEvent(&e)) router.Handle(e);
                     }
                     router.Update();
-                    while (!runtime.TerminateRequested() && runtime.FireDueTimer(NowTicks())) runtime.ServeRedraw();
-                    runtime.ServeRedraw();
+                    replay.PlayDue(runtime, NowTicks());
+                    if (!replay.DrivesTheLoop()) {
+                        while (!runtime.TerminateRequested() && runtime.FireDueTimer(NowTicks())) runtime.ServeRedraw();
+                        runtime.ServeRedraw();
+                    }
                     RunWindowProbe(runtime, router.Pointer());
                 }
                 code = runtime.Finish();
+                if (replay.SayFailure()) code = E_INVALID_ARG;
             }
         }
     }

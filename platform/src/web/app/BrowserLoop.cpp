@@ -1,7 +1,8 @@
 // PLATFORM: WEB. The browser's event loop for the application runtime (RunWindow's counterpart): the
 // page calls in for pointer, key, visibility and size changes, the core's timer queue is driven by one
 // browser timeout set for the next due timer (no busy loop), requested frames are drawn and presented
-// on the page's canvas, and "/Home/" is written back after a turn that committed a change.
+// on the page's canvas, and "/Home/" is written back after a turn that committed a change. A recording
+// given to the page plays here at real speed, its steps at their times, the page's input ignored.
 // DEPENDS: emscripten (EM_JS, eventloop.h), app/BrowserLoop.js, io/HomeStore.js, the platform core.
 // LIMITATIONS: RunWindow returns to nobody: main's stack is unwound and the runtime lives on; the
 // program's end leaves a still page (a browser tab cannot close itself).
@@ -10,12 +11,16 @@
 #include <emscripten/eventloop.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "app/AppRuntime.h"
+#include "app/ReplayPlayer.h"
 #include "graphics/GraphicsInternal.h"
 #include "graphics/OutputScale.h"
 #include "io/StoreChanges.h"
 #include "media/AudioOutput.h"
+#include "system/ProgramClock.h"
 
 namespace Host {
 namespace App {
@@ -30,12 +35,11 @@ EM_JS(void, js_page_started, (double ticks), { Module.hostPage.programStarted(ti
 EM_JS(void, js_page_ended, (), { Module.hostPage.programEnded(); });
 EM_JS(void, js_home_write_back, (), { Module.hostHome.writeBack(); });
 EM_JS(void, js_page_settle, (), { Module.hostPage.settleForTiming(); });
+EM_JS(void, js_page_replay_failed, (const char* message), {
+    if (Module.hostReplay) Module.hostReplay.refuse(UTF8ToString(message));
+});
 
-long long NowTicks() {
-    long long ticks = 0;
-    System::SystemTime::GetTicks(ticks);
-    return ticks;
-}
+long long NowTicks() { return System::detail::PlatformTicks(); }
 
 class PagePresenter : public Presenter {
 public:
@@ -55,6 +59,8 @@ struct BrowserLoop {
     bool timeoutSet = false;
     long timeoutId = 0;
     long long timeoutDue = 0;
+    std::unique_ptr<ReplayPlayer> player;  // a recording playing on the page
+    long long replayOrigin = 0;             // page time of the recording's time 0
 };
 
 BrowserLoop* loop = nullptr;
@@ -70,6 +76,10 @@ void OnTimeout(void*) {
 void Reschedule() {
     long long due = 0;
     bool armed = loop->runtime->NextTimerDue(due);
+    if (loop->player) {
+        armed = loop->player->HasNext();
+        if (armed) due = loop->replayOrigin + loop->player->NextTime();
+    }
     if (loop->timeoutSet && (!armed || due != loop->timeoutDue)) {
         emscripten_clear_timeout(loop->timeoutId);
         loop->timeoutSet = false;
@@ -97,12 +107,33 @@ void End() {
     js_page_ended();
 }
 
+// A recording's steps whose time has come; a step that does not fit ends the replay with its line.
+void PlayDueSteps() {
+    AppRuntime& runtime = *loop->runtime;
+    ReplayPlayer& player = *loop->player;
+    while (player.HasNext() && !runtime.TerminateRequested() && loop->replayOrigin + player.NextTime() <= NowTicks()) {
+        int frames = runtime.GetFramesDrawn();
+        player.PlayNext(runtime);
+        if (runtime.GetFramesDrawn() != frames) js_page_frame_drawn(0);
+    }
+    if (player.Failed()) {
+        std::string message = loop->options.replayName + ", line " + std::to_string(player.ErrorLine()) + ": " +
+                              player.Error();
+        js_page_replay_failed(message.c_str());
+        runtime.RequestTerminate(E_INVALID_ARG);
+    }
+}
+
 // After every call from the page: due timers, the requested frame, the next timeout, the write-back.
 void Turn() {
     if (!loop || !loop->running) return;
     AppRuntime& runtime = *loop->runtime;
-    while (!runtime.TerminateRequested() && runtime.FireDueTimer(NowTicks())) ServeTimed();
-    ServeTimed();
+    if (loop->player) {
+        PlayDueSteps();
+    } else {
+        while (!runtime.TerminateRequested() && runtime.FireDueTimer(NowTicks())) ServeTimed();
+        ServeTimed();
+    }
     if (Io::detail::TakeStoreChanged()) js_home_write_back();
     if (runtime.TerminateRequested()) {
         End();
@@ -131,12 +162,19 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void HostWebBegin(int foreground) {
     if (!loop || loop->runtime) return;
     loop->runtime = new AppRuntime(&loop->presenter);
+    // Made before the start: a recording serves the program's start-up readings.
+    if (loop->options.hasReplay) loop->player.reset(new ReplayPlayer(loop->options.replay));
     js_page_started(static_cast<double>(NowTicks()));
     if (IsFailed(loop->runtime->Start(loop->factory))) {
         js_page_ended();
         return;
     }
-    if (loop->options.hasSeed) std::srand(loop->options.seed);
+    if (loop->player) {
+        loop->player->StepDone();
+        loop->replayOrigin = NowTicks() - loop->player->StartTime();
+    }
+    loop->runtime->SetKeepRecordings(loop->options.keepRecordings);
+    if (loop->options.hasSeed) loop->runtime->Reseed(loop->options.seed);
     loop->running = true;
     // A page opened in a background tab starts in the background.
     if (!foreground) loop->runtime->SetForeground(false);
@@ -167,6 +205,19 @@ EMSCRIPTEN_KEEPALIVE void HostWebForeground(int foreground) {
     if (!loop || !loop->running) return;
     loop->runtime->SetForeground(foreground != 0);
     Turn();
+}
+
+/// Ends the program as closing the window does on the desktop (automation: the final state and the
+/// closed recording are then written).
+EMSCRIPTEN_KEEPALIVE void HostWebEnd() {
+    if (!loop || !loop->running) return;
+    loop->runtime->RequestTerminate(E_SUCCESS);
+    Turn();
+}
+
+/// Keeps the recording of the run so far in "/Home/last-round.replay" (the page's save button).
+EMSCRIPTEN_KEEPALIVE void HostWebKeepRecording() {
+    if (loop && loop->runtime && loop->running) loop->runtime->KeepRecording(false);
 }
 
 EMSCRIPTEN_KEEPALIVE void HostWebOutputScale(double scale) {

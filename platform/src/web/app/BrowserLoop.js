@@ -1,8 +1,9 @@
 // PLATFORM: WEB. The page side of the browser loop: the canvas's backing store at the device's pixel
 // ratio, pointer events (mouse, touch, pen; one pointer at a time) as touches in form coordinates,
 // keys, page visibility, focus and the page's cover over the field (a prompt to turn the phone) as
-// foreground/background, full screen (landscape locked where the browser allows), presenting the form's back buffer, and
-// the read-only status hook window.swishmo that tests and measurements read.
+// foreground/background, full screen (landscape locked where the browser allows), presenting the
+// form's back buffer, and the status hook window.swishmo that tests and measurements read (and end,
+// to close a run).
 // DEPENDS: Module.canvas (the page's <canvas>), graphics/Surfaces.js, media/WebAudio.js,
 // io/HomeStore.js, the exported _HostWeb* functions of app/BrowserLoop.cpp.
 // LIMITATIONS: the page lays the canvas out (CSS); this side only follows its size. The form's back
@@ -185,6 +186,9 @@ Module.hostPage = (function () {
     get storage() { return Module.hostHome.status(); },
     // Milliseconds spent in each of the last frames (drawing and presenting), oldest first.
     frameTimes() { return frameTimes.slice(); },
+    // Ends the program, as closing the window does on the desktop: its final state and its closed
+    // recording are written (automation; a page itself never ends the game).
+    end() { if (started && !ended) Module['_HostWebEnd'](); },
     // Average milliseconds of one full-canvas draw of a "/Res/" picture onto the form's back buffer,
     // timed like a frame; with shown, each draw waits for the browser's next display frame first, as
     // the program's frames do (a shown canvas costs a copy when drawn into again). Resolves to -1
