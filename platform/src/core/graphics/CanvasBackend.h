@@ -40,6 +40,14 @@ void FitToOutputScale(Bitmap& screen);
 /// target goes first.
 Canvas* NewCanvasOnBitmap(Bitmap& target);
 
+/// Records the frame canvas draws into target (the application's screen; the canvas is made for one
+/// frame), so that only what changed from the last frame is repainted when the canvas goes
+/// (graphics/FrameRecorder.h). Nothing happens when damage tracking is off.
+void RecordFrame(Canvas& canvas, const Bitmap& target);
+
+/// A number that changes whenever the bitmap's pixels change (0 while it is empty).
+uint64_t PixelStampOf(const Bitmap& bitmap);
+
 }  // namespace detail
 }  // namespace Graphics
 }  // namespace Host

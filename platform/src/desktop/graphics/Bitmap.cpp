@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/FrameRecorder.h"  // Required for: DrawRecordedFrameNow
 #include "graphics/OutputScale.h"
 
 namespace Host {
@@ -65,6 +66,7 @@ BitmapData::BitmapData(cairo_surface_t* adopted) : surface(adopted) {
 }
 
 void BitmapData::FinishDrawing() {
+    DrawRecordedFrameNow();
     if (linesPending) StrokePendingLines(*linesPending);
 }
 
@@ -153,6 +155,8 @@ BitmapData::~BitmapData() {
 }
 
 void BitmapData::Invalidate() {
+    DrawRecordedFrameNow();
+    stamp = NewPictureStamp();
     opacity = -1;
     if (wideCopy) {
         cairo_surface_destroy(wideCopy);
@@ -277,6 +281,8 @@ result Bitmap::SaveAsPng(const std::string& filePath) const {
     data_->FinishDrawing();
     return cairo_surface_write_to_png(data_->surface, filePath.c_str()) == CAIRO_STATUS_SUCCESS ? E_SUCCESS : E_IO;
 }
+
+uint64_t detail::PixelStampOf(const Bitmap& bitmap) { return bitmap.GetData() ? bitmap.GetData()->stamp : 0; }
 
 void Bitmap::SetData(detail::BitmapData* data) {
     if (data == data_) return;

@@ -3,6 +3,8 @@
 // Coordinates are logical; a target with a device scale (the back buffer at the output scale) gets
 // lines and text drawn at its full resolution, and pictures from pixels at its scale: a picture of the
 // matching density as it is, any other through a cached copy made at that scale.
+// A canvas on the application's screen records its frame (graphics/FrameRecorder.h) and draws it when
+// it goes, clipped to what changed since the last frame; this file replays the records.
 
 #include "graphics/GraphicsInternal.h"
 
@@ -11,9 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "graphics/FrameRecorder.h"  // Required for: FrameRecorder, FrameReplayer
 #include "graphics/OutputScale.h"    // Required for: GetOutputScale, DensityForScale
 
 namespace Host {
@@ -37,6 +41,10 @@ struct CanvasData {
         }
     }
     ~CanvasData() {
+        // A recorded frame is drawn now, while everything it draws with is still here.
+        if (recorder) recorder->Finish();
+        recorder.reset();
+        replayer.reset();
         StrokePendingLines(*this);
         if (font) cairo_scaled_font_destroy(font);
         cairo_destroy(pixelCr);
@@ -66,6 +74,13 @@ struct CanvasData {
     Color linesColor;
     int linesWidth = 1;
     Point linesEnd;  // where the last pending line ended
+    // A frame of the screen on record, and what replays it here (null for other canvases).
+    std::unique_ptr<FrameReplayer> replayer;
+    std::unique_ptr<FrameRecorder> recorder;
+    // While a record is replayed clipped: the device rectangles it may touch.
+    const std::vector<DeviceRect>* clip = nullptr;
+    /// True while drawing calls are to be recorded rather than drawn.
+    bool Records() const { return recorder && recorder->IsDeferring(); }
 };
 
 void StrokePendingLines(CanvasData& canvas) {
@@ -126,13 +141,13 @@ bool CanCopyRows(cairo_format_t to, cairo_format_t from) {
     return from == CAIRO_FORMAT_RGB16_565 && to == CAIRO_FORMAT_RGB16_565;
 }
 
-// Copies src with its top-left at (x, y), cut to the destination's bounds.
-void CopyRows(cairo_surface_t* dst, cairo_surface_t* src, int x, int y) {
-    int srcLeft = std::max(0, -x), srcTop = std::max(0, -y);
-    int dstLeft = x + srcLeft, dstTop = y + srcTop;
-    int width = std::min(WidthOf(src) - srcLeft, WidthOf(dst) - dstLeft);
-    int height = std::min(HeightOf(src) - srcTop, HeightOf(dst) - dstTop);
+// Copies src with its top-left at (x, y), cut to the destination's bounds and to within.
+void CopyRows(cairo_surface_t* dst, cairo_surface_t* src, int x, int y, const DeviceRect& within) {
+    int dstLeft = std::max({x, within.left, 0}), dstTop = std::max({y, within.top, 0});
+    int width = std::min({x + WidthOf(src), within.right, WidthOf(dst)}) - dstLeft;
+    int height = std::min({y + HeightOf(src), within.bottom, HeightOf(dst)}) - dstTop;
     if (width <= 0 || height <= 0) return;
+    int srcLeft = dstLeft - x, srcTop = dstTop - y;
     cairo_surface_flush(src);
     cairo_surface_flush(dst);
     int bytesPerPixel = FormatOf(src) == CAIRO_FORMAT_RGB16_565 ? 2 : 4;
@@ -177,10 +192,15 @@ void CompositeOver(CanvasData& canvas, cairo_surface_t* src, int x, int y) {
 void DrawSurfaceAt(CanvasData& canvas, cairo_surface_t* src, bool opaque, int x, int y) {
     NoteTargetChanged(canvas);
     int deviceX = DeviceCoord(canvas, x), deviceY = DeviceCoord(canvas, y);
-    if (opaque && CanCopyRows(FormatOf(canvas.surface), FormatOf(src)))
-        CopyRows(canvas.surface, src, deviceX, deviceY);
-    else
+    if (opaque && CanCopyRows(FormatOf(canvas.surface), FormatOf(src))) {
+        if (!canvas.clip) {
+            CopyRows(canvas.surface, src, deviceX, deviceY, DeviceRect(0, 0, WidthOf(canvas.surface), HeightOf(canvas.surface)));
+        } else {
+            for (const DeviceRect& r : *canvas.clip) CopyRows(canvas.surface, src, deviceX, deviceY, r);
+        }
+    } else {
         CompositeOver(canvas, src, deviceX, deviceY);
+    }
 }
 
 // The RGB565 picture as opaque ARGB32, made once, so it can be row-copied into 32-bit targets.
@@ -435,6 +455,156 @@ const TextImage* TextImageFor(CanvasData& canvas, const std::string& utf8) {
     return &images.front();
 }
 
+
+// ---- drawing now, and replaying records -------------------------------------------------------------
+
+Color ColorOf(uint32_t argb) {
+    return Color(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb),
+                 static_cast<uint8_t>(argb >> 24));
+}
+
+void FillNow(CanvasData& canvas, const Color& color) {
+    NoteTargetChanged(canvas);
+    cairo_t* cr = canvas.cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    SetSourceColor(cr, color);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+result DrawPictureNow(CanvasData& canvas, BitmapData& source, int x, int y) {
+    bool opaque = false;
+    cairo_surface_t* drawable = DrawableFor(source, canvas, opaque);
+    if (!drawable) return E_OUT_OF_MEMORY;
+    DrawSurfaceAt(canvas, drawable, opaque, x, y);
+    return E_SUCCESS;
+}
+
+result DrawScaledNow(CanvasData& canvas, BitmapData& source, const Rectangle& rect) {
+    FitDensity(source, canvas.scale);
+    const ScaledCopy* copy = ScaledCopyOf(source, rect.width, rect.height, canvas.scale);
+    if (!copy) return E_OUT_OF_MEMORY;
+    DrawSurfaceAt(canvas, copy->surface, copy->opaque, rect.x, rect.y);
+    return E_SUCCESS;
+}
+
+result DrawTextNow(CanvasData& canvas, const Point& point, const std::string& utf8) {
+    const TextImage* image = TextImageFor(canvas, utf8);
+    if (!image) return E_FAILURE;
+    DrawSurfaceAt(canvas, image->surface, false, point.x + image->left, point.y + image->top);
+    return E_SUCCESS;
+}
+
+void SetFontNow(CanvasData& canvas, int style, int size) {
+    if (style == canvas.fontStyle && size == canvas.fontSize) return;
+    canvas.fontStyle = style;
+    canvas.fontSize = size;
+    if (canvas.font) {
+        cairo_scaled_font_destroy(canvas.font);
+        canvas.font = nullptr;
+    }
+}
+
+void AddLineNow(CanvasData& c, const Point& from, const Point& to) {
+    if (c.linesPending && (c.linesColor != c.foreground || c.linesWidth != c.lineWidth)) StrokePendingLines(c);
+    if (!c.linesPending) {
+        NoteTargetChanged(c);
+        c.linesPending = true;
+        c.linesColor = c.foreground;
+        c.linesWidth = c.lineWidth;
+        if (BitmapData* owner = OwnerOf(c.surface)) owner->linesPending = &c;
+    }
+    // An odd width centred on a pixel row covers whole pixels only when the path runs through pixel
+    // centres; an even width when it runs along pixel edges. A line that starts where the last one
+    // ended continues its path, so that a polyline (the aim preview) bends with round joins instead of
+    // notches between butt ends, which show at higher output scales.
+    double offset = (c.lineWidth % 2) ? 0.5 : 0.0;
+    bool continues = cairo_has_current_point(c.cr) && c.linesEnd.x == from.x && c.linesEnd.y == from.y;
+    if (!continues) cairo_move_to(c.cr, from.x + offset, from.y + offset);
+    cairo_line_to(c.cr, to.x + offset, to.y + offset);
+    c.linesEnd = to;
+}
+
+// Limits cr to the device rectangles: cr's units are logical, so the rectangles are given in a space
+// scaled back to device pixels (cairo rounds to its fixed point, where they land on whole pixels).
+void ClipTo(cairo_t* cr, const std::vector<DeviceRect>& rects, double scale) {
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_identity_matrix(cr);
+    if (scale != 1.0) cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+    for (const DeviceRect& r : rects) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr);
+    cairo_identity_matrix(cr);
+}
+
+// Draws a recorded operation into the canvas, as the drawing call that made it would have.
+class CanvasReplayer : public FrameReplayer {
+public:
+    explicit CanvasReplayer(CanvasData& canvas) : canvas_(canvas) {}
+
+    void Replay(const DrawRecord& op, const std::vector<DeviceRect>* clip) override {
+        CanvasData& c = canvas_;
+        if (clip) {
+            ClipTo(c.cr, *clip, c.scale);
+            if (c.pixelCr != c.cr) ClipTo(c.pixelCr, *clip, 1.0);
+            c.clip = clip;
+        }
+        Draw(op);
+        StrokePendingLines(c);
+        if (clip) {
+            c.clip = nullptr;
+            if (c.pixelCr != c.cr) cairo_restore(c.pixelCr);
+            cairo_restore(c.cr);
+        }
+    }
+
+    uint64_t TargetStamp() const override {
+        BitmapData* owner = OwnerOf(canvas_.surface);
+        return owner ? owner->stamp : 0;
+    }
+
+private:
+    void Draw(const DrawRecord& op) {
+        CanvasData& c = canvas_;
+        BitmapData* source = op.picture ? op.picture->GetData() : nullptr;
+        switch (op.kind) {
+            case DrawKind::kFill: FillNow(c, ColorOf(op.argb)); break;
+            case DrawKind::kPicture:
+                if (source) DrawPictureNow(c, *source, op.place.x, op.place.y);
+                break;
+            case DrawKind::kScaledPicture:
+                if (source) DrawScaledNow(c, *source, op.place);
+                break;
+            case DrawKind::kText: {
+                const int style = c.fontStyle, size = c.fontSize;
+                const Color foreground = c.foreground;
+                SetFontNow(c, op.fontStyle, op.fontSize);
+                c.foreground = ColorOf(op.argb);
+                DrawTextNow(c, Point(op.place.x, op.place.y), op.text);
+                SetFontNow(c, style, size);
+                c.foreground = foreground;
+                break;
+            }
+            case DrawKind::kLines: {
+                const Color foreground = c.foreground;
+                const int width = c.lineWidth;
+                c.foreground = ColorOf(op.argb);
+                c.lineWidth = op.lineWidth;
+                for (size_t i = 0; i + 1 < op.points.size(); i += 2) AddLineNow(c, op.points[i], op.points[i + 1]);
+                c.foreground = foreground;
+                c.lineWidth = width;
+                break;
+            }
+        }
+    }
+
+    CanvasData& canvas_;
+};
+
+// The device rectangle of the canvas's whole surface.
+DeviceRect WholeOf(const CanvasData& canvas) { return DeviceRect(0, 0, WidthOf(canvas.surface), HeightOf(canvas.surface)); }
+
 }  // namespace
 
 Canvas* NewCanvasOnBitmap(Bitmap& target) {
@@ -455,9 +625,18 @@ Canvas* NewCanvasOnBitmap(Bitmap& target) {
     return canvas;
 }
 
+void RecordFrame(Canvas& canvas, const Bitmap& target) {
+    CanvasData* data = canvas.GetData();
+    if (!data || data->recorder || !DamageTrackingOn() || target.GetData() != OwnerOf(data->surface)) return;
+    data->replayer = std::make_unique<CanvasReplayer>(*data);
+    data->recorder = std::make_unique<FrameRecorder>(*data->replayer, &target, WidthOf(data->surface),
+                                                     HeightOf(data->surface), data->scale);
+}
+
 cairo_surface_t* SurfaceOf(const Canvas& canvas) {
     CanvasData* data = canvas.GetData();
     if (!data) return nullptr;
+    if (data->recorder) data->recorder->DrawNow();
     StrokePendingLines(*data);
     return data->surface;
 }
@@ -500,10 +679,17 @@ result Canvas::DrawBitmap(const Point& point, const Bitmap& bitmap) {
     if (!data_) return E_INVALID_STATE;
     detail::BitmapData* source = bitmap.GetData();
     if (!source || source->surface == data_->surface) return E_INVALID_ARG;
+    if (!data_->Records()) return detail::DrawPictureNow(*data_, *source, point.x, point.y);
+    // The picture is made ready for the scale now (its stamp then says which pixels it draws).
     bool opaque = false;
-    cairo_surface_t* drawable = detail::DrawableFor(*source, *data_, opaque);
-    if (!drawable) return E_OUT_OF_MEMORY;
-    detail::DrawSurfaceAt(*data_, drawable, opaque, point.x, point.y);
+    if (!detail::DrawableFor(*source, *data_, opaque)) return E_OUT_OF_MEMORY;
+    detail::DrawRecord op;
+    op.kind = detail::DrawKind::kPicture;
+    op.picture = &bitmap;
+    op.pictureStamp = source->stamp;
+    op.place = Rectangle(point.x, point.y, source->width, source->height);
+    op.bounds = detail::PictureBounds(op.place, data_->scale);
+    data_->recorder->Add(std::move(op));
     return E_SUCCESS;
 }
 
@@ -515,10 +701,16 @@ result Canvas::DrawBitmap(const Rectangle& rect, const Bitmap& bitmap) {
         return E_INVALID_ARG;
     if (rect.width == bitmap.GetWidth() && rect.height == bitmap.GetHeight())
         return DrawBitmap(Point(rect.x, rect.y), bitmap);
+    if (!data_->Records()) return detail::DrawScaledNow(*data_, *source, rect);
     detail::FitDensity(*source, data_->scale);
-    const detail::ScaledCopy* copy = detail::ScaledCopyOf(*source, rect.width, rect.height, data_->scale);
-    if (!copy) return E_OUT_OF_MEMORY;
-    detail::DrawSurfaceAt(*data_, copy->surface, copy->opaque, rect.x, rect.y);
+    if (!detail::ScaledCopyOf(*source, rect.width, rect.height, data_->scale)) return E_OUT_OF_MEMORY;
+    detail::DrawRecord op;
+    op.kind = detail::DrawKind::kScaledPicture;
+    op.picture = &bitmap;
+    op.pictureStamp = source->stamp;
+    op.place = rect;
+    op.bounds = detail::PictureBounds(rect, data_->scale);
+    data_->recorder->Add(std::move(op));
     return E_SUCCESS;
 }
 
@@ -526,45 +718,34 @@ result Canvas::DrawText(const Point& point, const String& text) {
     if (!data_) return E_INVALID_STATE;
     std::string utf8 = text.ToUtf8();
     if (utf8.empty()) return E_SUCCESS;
-    const detail::TextImage* image = detail::TextImageFor(*data_, utf8);
-    if (!image) return E_FAILURE;
-    detail::DrawSurfaceAt(*data_, image->surface, false, point.x + image->left, point.y + image->top);
+    if (!data_->Records()) return detail::DrawTextNow(*data_, point, utf8);
+    // Made now, so that a text that cannot be drawn fails here.
+    if (!detail::TextImageFor(*data_, utf8)) return E_FAILURE;
+    detail::DrawRecord op;
+    op.kind = detail::DrawKind::kText;
+    op.argb = data_->foreground.GetArgb();
+    op.fontStyle = data_->fontStyle;
+    op.fontSize = data_->fontSize;
+    op.place = Rectangle(point.x, point.y, 0, 0);
+    op.bounds = detail::TextBounds(point, data_->fontSize, utf8, data_->scale);
+    op.text = std::move(utf8);
+    data_->recorder->Add(std::move(op));
     return E_SUCCESS;
 }
 
 result Canvas::DrawLine(const Point& from, const Point& to) {
     if (!data_) return E_INVALID_STATE;
-    detail::CanvasData& c = *data_;
-    if (c.linesPending && (c.linesColor != c.foreground || c.linesWidth != c.lineWidth)) detail::StrokePendingLines(c);
-    if (!c.linesPending) {
-        detail::NoteTargetChanged(c);
-        c.linesPending = true;
-        c.linesColor = c.foreground;
-        c.linesWidth = c.lineWidth;
-        if (detail::BitmapData* owner = detail::OwnerOf(c.surface)) owner->linesPending = &c;
-    }
-    // An odd width centred on a pixel row covers whole pixels only when the path runs through pixel
-    // centres; an even width when it runs along pixel edges. A line that starts where the last one
-    // ended continues its path, so that a polyline (the aim preview) bends with round joins instead of
-    // notches between butt ends, which show at higher output scales.
-    double offset = (c.lineWidth % 2) ? 0.5 : 0.0;
-    bool continues = cairo_has_current_point(c.cr) && c.linesEnd.x == from.x && c.linesEnd.y == from.y;
-    if (!continues) cairo_move_to(c.cr, from.x + offset, from.y + offset);
-    cairo_line_to(c.cr, to.x + offset, to.y + offset);
-    c.linesEnd = to;
+    if (data_->Records())
+        data_->recorder->AddLine(from, to, data_->lineWidth, data_->foreground.GetArgb());
+    else
+        detail::AddLineNow(*data_, from, to);
     return E_SUCCESS;
 }
 
 result Canvas::SetFont(const Font& font) {
     if (!data_) return E_INVALID_STATE;
     if (font.GetSize() <= 0 || font.GetStyle() == 0) return E_INVALID_ARG;
-    if (font.GetStyle() == data_->fontStyle && font.GetSize() == data_->fontSize) return E_SUCCESS;
-    data_->fontStyle = font.GetStyle();
-    data_->fontSize = font.GetSize();
-    if (data_->font) {
-        cairo_scaled_font_destroy(data_->font);
-        data_->font = nullptr;
-    }
+    detail::SetFontNow(*data_, font.GetStyle(), font.GetSize());
     return E_SUCCESS;
 }
 
@@ -585,13 +766,15 @@ int Canvas::GetLineWidth() const { return data_ ? data_->lineWidth : 1; }
 
 result Canvas::Clear(const Color& color) {
     if (!data_) return E_INVALID_STATE;
-    detail::NoteTargetChanged(*data_);
-    cairo_t* cr = data_->cr;
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    detail::SetSourceColor(cr, color);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    if (!data_->Records()) {
+        detail::FillNow(*data_, color);
+        return E_SUCCESS;
+    }
+    detail::DrawRecord op;
+    op.kind = detail::DrawKind::kFill;
+    op.argb = color.GetArgb();
+    op.bounds = detail::WholeOf(*data_);
+    data_->recorder->Add(std::move(op));
     return E_SUCCESS;
 }
 
@@ -605,12 +788,14 @@ int Canvas::GetHeight() const {
 
 uint32_t Canvas::GetPixel(int x, int y) const {
     if (!data_) return 0;
+    if (data_->recorder) data_->recorder->DrawNow();
     detail::StrokePendingLines(*data_);
     return detail::ReadPixel(data_->surface, x, y);
 }
 
 result Canvas::SaveAsPng(const std::string& filePath) const {
     if (!data_) return E_INVALID_STATE;
+    if (data_->recorder) data_->recorder->DrawNow();
     detail::StrokePendingLines(*data_);
     cairo_surface_flush(data_->surface);
     return cairo_surface_write_to_png(data_->surface, filePath.c_str()) == CAIRO_STATUS_SUCCESS ? E_SUCCESS : E_IO;

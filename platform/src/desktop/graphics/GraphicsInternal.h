@@ -13,6 +13,7 @@
 
 #include "Host/Graphics.h"
 #include "graphics/CanvasBackend.h"
+#include "graphics/FrameRecord.h"
 
 namespace Host {
 namespace Graphics {
@@ -34,7 +35,8 @@ struct BitmapData {
     BitmapData(const BitmapData&) = delete;
     BitmapData& operator=(const BitmapData&) = delete;
 
-    /// Forgets everything derived from the pixels; call after they change.
+    /// Forgets everything derived from the pixels and takes a new stamp; call before they change (a
+    /// recorded frame that draws them is drawn first).
     void Invalidate();
     /// True when every pixel is opaque; worked out on first use and remembered until Invalidate.
     bool IsOpaque();
@@ -51,8 +53,11 @@ struct BitmapData {
     std::function<cairo_surface_t*(int density)> decodeDensity;
     // A canvas drawing into this bitmap with lines not yet stroked (they are stroked together).
     CanvasData* linesPending = nullptr;
-    /// Strokes any lines a canvas has pending on these pixels; call before reading or replacing them.
+    /// Strokes any lines a canvas has pending on these pixels, and draws a recorded frame now; call
+    /// before reading or replacing them.
     void FinishDrawing();
+    // Changes whenever the pixels do (frame records tell pictures apart by it).
+    uint64_t stamp = NewPictureStamp();
     // -1: not yet known; 0: has some alpha < 255; 1: fully opaque.
     int opacity = -1;
     // For RGB565 pictures: the same pixels as opaque ARGB32, made on first natural-size draw.
