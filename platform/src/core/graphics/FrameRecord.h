@@ -81,6 +81,8 @@ struct FrameRecord {
 // pixel). They reach a little past where anything lands: rounding of placements and sizes, filtered
 // edges, antialiasing, line width and joins, the text's outline and glyphs that overhang their box.
 DeviceRect PictureBounds(const Rectangle& logical, double scale);
+/// An estimate from the font size and the text's length alone, for a backend that does not measure
+/// its text (one that does gives the rectangle its drawn text covers to PictureBounds).
 DeviceRect TextBounds(const Point& point, int fontSize, const std::string& utf8, double scale);
 DeviceRect LineBounds(const std::vector<Point>& points, int lineWidth, double scale);
 

@@ -166,7 +166,9 @@ void CopyRows(cairo_surface_t* dst, cairo_surface_t* src, int x, int y, const De
     cairo_surface_mark_dirty_rectangle(dst, dstLeft, dstTop, width, height);
 }
 
-// Blends src's device pixels OVER the canvas's with src's top-left at device pixel (x, y).
+// Blends src's device pixels OVER the canvas's with src's top-left at device pixel (x, y); only inside
+// the canvas's clip rectangles while a record is replayed (whole-pixel boxes, which cairo fills as fast
+// as one, where a clip would take its slower general path).
 void CompositeOver(CanvasData& canvas, cairo_surface_t* src, int x, int y) {
     cairo_t* cr = canvas.pixelCr;
     cairo_save(cr);
@@ -182,7 +184,15 @@ void CompositeOver(CanvasData& canvas, cairo_surface_t* src, int x, int y) {
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
     cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
-    cairo_rectangle(cr, x, y, WidthOf(src), HeightOf(src));
+    const DeviceRect placed(x, y, x + WidthOf(src), y + HeightOf(src));
+    if (!canvas.clip) {
+        cairo_rectangle(cr, x, y, WidthOf(src), HeightOf(src));
+    } else {
+        for (const DeviceRect& r : *canvas.clip) {
+            DeviceRect part = Intersection(r, placed);
+            if (!part.IsEmpty()) cairo_rectangle(cr, part.left, part.top, part.right - part.left, part.bottom - part.top);
+        }
+    }
     cairo_fill(cr);
     cairo_restore(cr);
 }
@@ -545,18 +555,15 @@ public:
 
     void Replay(const DrawRecord& op, const std::vector<DeviceRect>* clip) override {
         CanvasData& c = canvas_;
-        if (clip) {
-            ClipTo(c.cr, *clip, c.scale);
-            if (c.pixelCr != c.cr) ClipTo(c.pixelCr, *clip, 1.0);
-            c.clip = clip;
-        }
+        // Pictures and text keep to the rectangles themselves (DrawSurfaceAt); fills and lines are
+        // clipped by cairo.
+        const bool cairoClip = clip && (op.kind == DrawKind::kFill || op.kind == DrawKind::kLines);
+        if (cairoClip) ClipTo(c.cr, *clip, c.scale);
+        c.clip = clip;
         Draw(op);
         StrokePendingLines(c);
-        if (clip) {
-            c.clip = nullptr;
-            if (c.pixelCr != c.cr) cairo_restore(c.pixelCr);
-            cairo_restore(c.cr);
-        }
+        c.clip = nullptr;
+        if (cairoClip) cairo_restore(c.cr);
     }
 
     uint64_t TargetStamp() const override {
@@ -719,15 +726,20 @@ result Canvas::DrawText(const Point& point, const String& text) {
     std::string utf8 = text.ToUtf8();
     if (utf8.empty()) return E_SUCCESS;
     if (!data_->Records()) return detail::DrawTextNow(*data_, point, utf8);
-    // Made now, so that a text that cannot be drawn fails here.
-    if (!detail::TextImageFor(*data_, utf8)) return E_FAILURE;
+    // Made now, so that a text that cannot be drawn fails here; its picture says how far it reaches.
+    const detail::TextImage* image = detail::TextImageFor(*data_, utf8);
+    if (!image) return E_FAILURE;
+    const double scale = data_->scale;
+    const Rectangle reach(point.x + image->left, point.y + image->top,
+                          static_cast<int>(std::ceil(detail::WidthOf(image->surface) / scale)),
+                          static_cast<int>(std::ceil(detail::HeightOf(image->surface) / scale)));
     detail::DrawRecord op;
     op.kind = detail::DrawKind::kText;
     op.argb = data_->foreground.GetArgb();
     op.fontStyle = data_->fontStyle;
     op.fontSize = data_->fontSize;
     op.place = Rectangle(point.x, point.y, 0, 0);
-    op.bounds = detail::TextBounds(point, data_->fontSize, utf8, data_->scale);
+    op.bounds = detail::PictureBounds(reach, scale);
     op.text = std::move(utf8);
     data_->recorder->Add(std::move(op));
     return E_SUCCESS;
