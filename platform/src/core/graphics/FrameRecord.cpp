@@ -12,20 +12,8 @@ namespace Host {
 namespace Graphics {
 namespace detail {
 
-DeviceRect Intersection(const DeviceRect& a, const DeviceRect& b) {
-    DeviceRect r(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                 std::min(a.bottom, b.bottom));
-    return r.IsEmpty() ? DeviceRect() : r;
-}
 
-DeviceRect BoundingUnion(const DeviceRect& a, const DeviceRect& b) {
-    if (a.IsEmpty()) return b;
-    if (b.IsEmpty()) return a;
-    return DeviceRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                      std::max(a.bottom, b.bottom));
-}
 
-bool Overlap(const DeviceRect& a, const DeviceRect& b) { return !Intersection(a, b).IsEmpty(); }
 
 uint64_t NewPictureStamp() {
     static std::atomic<uint64_t> last{0};
@@ -170,45 +158,60 @@ std::vector<int> MatchOperations(const std::vector<DrawRecord>& last, const std:
     return match;
 }
 
+namespace {
+
+// Pixels a rectangle around both would cover beyond the two.
+long long MergeExtra(const DeviceRect& a, const DeviceRect& b) {
+    return BoundingUnion(a, b).Area() - (a.Area() + b.Area() - Intersection(a, b).Area());
+}
+
+// Adds r to disjoint rectangles, first taking in every one it overlaps or is cheaper merged with
+// (again for what the grown rectangle then meets), so that they stay disjoint.
+void Absorb(std::vector<DeviceRect>& kept, DeviceRect r) {
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i = 0; i < kept.size();) {
+            if (Overlap(r, kept[i]) || MergeExtra(r, kept[i]) <= kRectangleCost) {
+                r = BoundingUnion(r, kept[i]);
+                kept[i] = kept.back();
+                kept.pop_back();
+                grew = true;
+            } else {
+                i++;
+            }
+        }
+    }
+    kept.push_back(r);
+}
+
+}  // namespace
+
 std::vector<DeviceRect> MergeRects(std::vector<DeviceRect> rects, int width, int height) {
     const DeviceRect surface(0, 0, width, height);
     std::vector<DeviceRect> kept;
+    kept.reserve(rects.size());
     for (const DeviceRect& r : rects) {
         DeviceRect cut = Intersection(r, surface);
-        if (!cut.IsEmpty()) kept.push_back(cut);
+        if (!cut.IsEmpty()) Absorb(kept, cut);
     }
-    // Past this many, pairwise merging costs more than it saves: one rectangle around them all.
-    const size_t kMaxToMerge = 64;
-    if (kept.size() > kMaxToMerge) {
-        DeviceRect all;
-        for (const DeviceRect& r : kept) all = BoundingUnion(all, r);
-        return {all};
-    }
-    for (;;) {
-        // The pair whose merge adds the fewest pixels among those that must merge (they overlap) or
-        // are cheaper merged; any pair at all while there are too many rectangles.
-        long long bestExtra = 0;
-        size_t bestI = 0, bestJ = 0;
-        bool found = false;
-        const bool tooMany = kept.size() > kMaxDamageRects;
+    // Too many: the pair whose merge adds the fewest pixels goes together, until few enough.
+    while (kept.size() > kMaxDamageRects) {
+        size_t bestI = 0, bestJ = 1;
+        long long bestExtra = MergeExtra(kept[0], kept[1]);
         for (size_t i = 0; i < kept.size(); i++) {
             for (size_t j = i + 1; j < kept.size(); j++) {
-                const DeviceRect& a = kept[i];
-                const DeviceRect& b = kept[j];
-                long long covered = a.Area() + b.Area() - Intersection(a, b).Area();
-                long long extra = BoundingUnion(a, b).Area() - covered;
-                bool wanted = Overlap(a, b) || extra <= kRectangleCost || tooMany;
-                if (wanted && (!found || extra < bestExtra)) {
-                    found = true;
+                long long extra = MergeExtra(kept[i], kept[j]);
+                if (extra < bestExtra) {
                     bestExtra = extra;
                     bestI = i;
                     bestJ = j;
                 }
             }
         }
-        if (!found) break;
-        kept[bestI] = BoundingUnion(kept[bestI], kept[bestJ]);
+        DeviceRect merged = BoundingUnion(kept[bestI], kept[bestJ]);
         kept.erase(kept.begin() + static_cast<long>(bestJ));
+        kept.erase(kept.begin() + static_cast<long>(bestI));
+        Absorb(kept, merged);
     }
     return kept;
 }

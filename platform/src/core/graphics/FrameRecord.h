@@ -30,10 +30,24 @@ struct DeviceRect {
     bool operator!=(const DeviceRect& o) const { return !(*this == o); }
 };
 
-DeviceRect Intersection(const DeviceRect& a, const DeviceRect& b);
+inline DeviceRect Intersection(const DeviceRect& a, const DeviceRect& b) {
+    DeviceRect r(a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+                 a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom);
+    return r.IsEmpty() ? DeviceRect() : r;
+}
+
 /// The smallest rectangle holding both (either may be empty).
-DeviceRect BoundingUnion(const DeviceRect& a, const DeviceRect& b);
-bool Overlap(const DeviceRect& a, const DeviceRect& b);
+inline DeviceRect BoundingUnion(const DeviceRect& a, const DeviceRect& b) {
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    return DeviceRect(a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+                      a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom);
+}
+
+inline bool Overlap(const DeviceRect& a, const DeviceRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom && !a.IsEmpty() &&
+           !b.IsEmpty();
+}
 
 enum class DrawKind : uint8_t {
     kFill,           // the whole target in one colour (Canvas::Clear)
@@ -98,7 +112,8 @@ constexpr long long kRectangleCost = 4096;
 constexpr size_t kMaxDamageRects = 16;
 
 /// Merges rectangles into at most kMaxDamageRects pairwise disjoint ones covering them, cut to the
-/// surface (0, 0, width, height); merges two whenever one rectangle around both costs no more.
+/// surface (0, 0, width, height): two that overlap, or that one rectangle around both covers with at
+/// most kRectangleCost pixels more, become that rectangle.
 std::vector<DeviceRect> MergeRects(std::vector<DeviceRect> rects, int width, int height);
 
 /// The device pixels where now may differ from last, as disjoint rectangles inside the target: the

@@ -3,7 +3,6 @@
 #include "graphics/FrameRecorder.h"
 
 #include <cstdlib>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -152,7 +151,6 @@ void FrameRecorder::Finish() {
     }
     const bool comparable = last.valid && last.target == target_ && replayer_.TargetStamp() == last.stampAfter;
     std::vector<DeviceRect> damage = Damage(comparable ? &last.frame : nullptr, frame_);
-    if (getenv("DBG_DAMAGE")) { fprintf(stderr, "frame ops=%zu:", frame_.ops.size()); for (auto& r : damage) fprintf(stderr, " [%d,%d %dx%d]", r.left, r.top, r.right-r.left, r.bottom-r.top); fprintf(stderr, "\n"); }
     const bool full = damage.size() == 1 && damage[0] == DeviceRect(0, 0, frame_.width, frame_.height);
     if (full) {
         for (const DrawRecord& op : frame_.ops) Replay(op, nullptr);
