@@ -5,7 +5,7 @@
 
 #include "Host/Ui.h"
 #include "app/AppRuntime.h"
-#include "graphics/CanvasBackend.h"
+#include "graphics/FrontEnd.h"
 #include "graphics/OutputScale.h"
 
 namespace Host {
