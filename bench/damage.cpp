@@ -17,7 +17,7 @@
 #include "baseline.h"
 #include "game/SwishmoGame.h"
 #include "gfxlib.h"
-#include "graphics/CanvasBackend.h"
+#include "graphics/FrontEnd.h"
 #include "graphics/FrameRecorder.h"
 #include "graphics/GraphicsInternal.h"
 #include "graphics/OutputScale.h"
@@ -63,7 +63,7 @@ struct FormScene {
     }
     void Frame() {
         Host::Graphics::Canvas* canvas = Host::Graphics::detail::NewCanvasOnBitmap(screen);
-        Host::Graphics::detail::RecordFrame(*canvas, screen);
+        Host::Graphics::detail::RecordFrame(*canvas);
         canvas->Clear();
         pDestCanvas = canvas;
         game.Game_Main();

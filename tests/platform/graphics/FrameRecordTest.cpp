@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Host/Graphics.h"
-#include "graphics/CanvasBackend.h"
+#include "graphics/FrontEnd.h"
 #include "graphics/FrameRecord.h"
 #include "graphics/GraphicsInternal.h"
 

@@ -4,7 +4,6 @@
 #include "graphics/FrameRecord.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -15,10 +14,6 @@ namespace detail {
 
 
 
-uint64_t NewPictureStamp() {
-    static std::atomic<uint64_t> last{0};
-    return ++last;
-}
 
 namespace {
 
@@ -59,6 +54,7 @@ void DrawRecord::Seal() {
     h.Value(bounds.right);
     h.Value(bounds.bottom);
     h.Value(argb);
+    h.Value(reinterpret_cast<uintptr_t>(picture));
     h.Value(pictureStamp);
     h.Value(place.x);
     h.Value(place.y);
@@ -76,7 +72,7 @@ void DrawRecord::Seal() {
 }
 
 bool SamePixels(const DrawRecord& a, const DrawRecord& b) {
-    if (a.kind != b.kind || a.bounds != b.bounds || a.argb != b.argb || a.pictureStamp != b.pictureStamp ||
+    if (a.kind != b.kind || a.bounds != b.bounds || a.argb != b.argb || a.picture != b.picture || a.pictureStamp != b.pictureStamp ||
         a.place.x != b.place.x || a.place.y != b.place.y || a.place.width != b.place.width ||
         a.place.height != b.place.height || a.fontStyle != b.fontStyle || a.fontSize != b.fontSize ||
         a.text != b.text || a.lineWidth != b.lineWidth || a.points.size() != b.points.size())

@@ -63,22 +63,18 @@ struct DrawRecord {
     DrawKind kind = DrawKind::kFill;
     DeviceRect bounds;                // every device pixel the operation may change
     uint32_t argb = 0;                // fill, text and line colour
-    const Bitmap* picture = nullptr;  // what to draw from (replay only; identity is pictureStamp)
-    uint64_t pictureStamp = 0;        // changes whenever the picture's pixels do; unique per picture
+    const void* picture = nullptr;    // the picture's pixels (kept alive while a record refers to them)
+    uint64_t pictureStamp = 0;        // their version: changes whenever they do
     Rectangle place;                  // picture: point and logical size; scaled: the rectangle; text: point
     int fontStyle = 0;
     int fontSize = 0;
     std::string text;  // UTF-8
     int lineWidth = 0;
     std::vector<Point> points;  // lines: from, to, from, to, ...
-    uint64_t hash = 0;          // of everything above but picture; set by Seal
+    uint64_t hash = 0;          // of everything above; set by Seal
     /// Works out hash; call once the record is complete.
     void Seal();
 };
-
-/// A stamp no picture has had yet: a bitmap takes a new one whenever its pixels change, so that equal
-/// stamps mean equal pixels even across bitmaps made at the same address.
-uint64_t NewPictureStamp();
 
 /// True when a and b draw the same pixels at the same place: every field that decides them is equal.
 bool SamePixels(const DrawRecord& a, const DrawRecord& b);

@@ -1,4 +1,5 @@
-// The frame recorder: the one active frame, the screen's last frame, and the damage not yet presented.
+// The frame recorder: the one frame on record, the screen's last frame kept with its pixels, and the
+// damage not yet presented.
 
 #include "graphics/FrameRecorder.h"
 
@@ -10,45 +11,38 @@ namespace Host {
 namespace Graphics {
 namespace detail {
 
-namespace {
-
-// The screen as the last recorded frame left it.
-struct LastFrame {
+/// A surface's last frame drawn through a recorder, kept with its pixels (SharedSurface::history).
+struct FrameHistory {
     bool valid = false;
-    const void* target = nullptr;
-    uint64_t stampAfter = 0;  // the target's pixel stamp right after the frame was drawn
     FrameRecord frame;
+    std::vector<RasterOp> ops;  // keeps the pictures the frame drew alive, so that their identity holds
+    uint64_t versionAfter = 0;  // the pixels' version right after the frame was drawn
     // Since the last TakeScreenDamage.
     bool unpresentedFull = true;
     std::vector<DeviceRect> unpresented;
 };
 
-LastFrame& Last() {
-    static LastFrame last;
-    return last;
-}
+namespace {
 
 FrameRecorder* active = nullptr;
-
 int trackingOverride = -1;  // -1: as the environment says
 
-void NoteUnpresented(const std::vector<DeviceRect>& damage, bool full) {
-    LastFrame& last = Last();
-    if (last.unpresentedFull) return;
+uint32_t ArgbOf(const Color& c) { return c.GetArgb(); }
+
+void NoteUnpresented(FrameHistory& history, const std::vector<DeviceRect>& damage, bool full) {
+    if (history.unpresentedFull) return;
     if (full) {
-        last.unpresentedFull = true;
-        last.unpresented.clear();
+        history.unpresentedFull = true;
+        history.unpresented.clear();
         return;
     }
     if (damage.empty()) return;
-    std::vector<DeviceRect> all = last.unpresented;
+    std::vector<DeviceRect> all = std::move(history.unpresented);
     all.insert(all.end(), damage.begin(), damage.end());
-    last.unpresented = MergeRects(std::move(all), last.frame.width, last.frame.height);
+    history.unpresented = MergeRects(std::move(all), history.frame.width, history.frame.height);
 }
 
 }  // namespace
-
-FrameReplayer::~FrameReplayer() = default;
 
 bool DamageTrackingOn() {
     if (trackingOverride >= 0) return trackingOverride == 1;
@@ -59,78 +53,95 @@ bool DamageTrackingOn() {
     return !off;
 }
 
-void SetDamageTracking(bool on) {
-    trackingOverride = on ? 1 : 0;
-    ForgetLastFrame();
-}
+void SetDamageTracking(bool on) { trackingOverride = on ? 1 : 0; }
 
-FrameRecorder* ActiveRecorder() { return active; }
-
-void DrawRecordedFrameNow() {
-    if (active && active->IsDeferring() && !active->IsReplaying()) active->DrawNow();
-}
-
-void ForgetLastFrame() {
-    LastFrame& last = Last();
-    last.valid = false;
-    last.unpresentedFull = true;
-    last.unpresented.clear();
-}
-
-FrameRecorder::FrameRecorder(FrameReplayer& replayer, const void* target, int width, int height, double scale)
-    : replayer_(replayer), target_(target) {
+FrameRecorder::FrameRecorder(SharedSurface& target, int width, int height, double scale) : target_(target) {
     frame_.width = width;
     frame_.height = height;
     frame_.scale = scale;
-    frame_.ops.reserve(Last().valid ? Last().frame.ops.size() + 8 : 64);
-    // A second frame on the screen while one is recorded: the first is drawn now, the second as it comes.
-    if (active) {
-        active->DrawNow();
+    if (active || target.sink) {
+        // A second frame while one is on record: the first is drawn now, this one as it comes.
+        if (active) active->DrawNow();
         deferring_ = false;
         finished_ = true;
-        ForgetLastFrame();
+        if (target.history) target.history->valid = false;
         return;
     }
     active = this;
+    target.sink = this;
+    if (target.history) {
+        frame_.ops.reserve(target.history->frame.ops.size() + 8);
+        ops_.reserve(target.history->frame.ops.size() + 8);
+    }
 }
 
 FrameRecorder::~FrameRecorder() {
     Finish();
     if (active == this) active = nullptr;
+    if (target_.sink == this) target_.sink = nullptr;
 }
 
-void FrameRecorder::Add(DrawRecord op) {
-    op.Seal();
-    frame_.ops.push_back(std::move(op));
-}
-
-void FrameRecorder::AddLine(const Point& from, const Point& to, int width, uint32_t argb) {
-    if (!frame_.ops.empty()) {
-        DrawRecord& back = frame_.ops.back();
-        if (back.kind == DrawKind::kLines && back.lineWidth == width && back.argb == argb) {
-            back.points.push_back(from);
-            back.points.push_back(to);
-            return;  // bounds and hash at the frame's end
+DrawRecord FrameRecorder::Describe(const RasterOp& op) const {
+    DrawRecord r;
+    const double scale = frame_.scale;
+    if (const auto* fill = std::get_if<FillOp>(&op)) {
+        r.kind = DrawKind::kFill;
+        r.argb = ArgbOf(fill->color);
+        r.bounds = DeviceRect(0, 0, frame_.width, frame_.height);
+    } else if (const auto* picture = std::get_if<PictureOp>(&op)) {
+        r.kind = picture->naturalSize ? DrawKind::kPicture : DrawKind::kScaledPicture;
+        r.picture = picture->picture.get();
+        r.pictureStamp = picture->version;
+        r.place = picture->rect;
+        r.bounds = PictureBounds(picture->rect, scale);
+    } else if (const auto* lines = std::get_if<LinesOp>(&op)) {
+        r.kind = DrawKind::kLines;
+        r.argb = ArgbOf(lines->color);
+        r.lineWidth = lines->width;
+        r.points.reserve(lines->lines.size() * 2);
+        for (const Line& line : lines->lines) {
+            r.points.push_back(line.from);
+            r.points.push_back(line.to);
         }
+        r.bounds = LineBounds(r.points, lines->width, scale);
+    } else if (const auto* text = std::get_if<TextOp>(&op)) {
+        r.kind = DrawKind::kText;
+        r.argb = ArgbOf(text->color);
+        r.fontStyle = text->fontStyle;
+        r.fontSize = text->fontSize;
+        r.text = text->utf8;
+        r.place = Rectangle(text->at.x, text->at.y, 0, 0);
+        r.bounds = TextBounds(text->at, text->fontSize, text->utf8, scale);
     }
-    DrawRecord op;
-    op.kind = DrawKind::kLines;
-    op.lineWidth = width;
-    op.argb = argb;
-    op.points = {from, to};
-    frame_.ops.push_back(std::move(op));
+    r.Seal();
+    return r;
 }
 
-void FrameRecorder::Replay(const DrawRecord& op, const std::vector<DeviceRect>* clip) {
+result FrameRecorder::Take(SharedSurface& target, RasterOp op) {
+    if (&target != &target_ || !deferring_) return RunOp(target, op);
+    frame_.ops.push_back(Describe(op));
+    ops_.push_back(std::move(op));
+    return E_SUCCESS;
+}
+
+void FrameRecorder::Run(const RasterOp& op, const std::vector<DeviceRect>* clip) {
     replaying_ = true;
-    replayer_.Replay(op, clip);
+    if (clip) {
+        std::vector<Rectangle> rects;
+        rects.reserve(clip->size());
+        for (const DeviceRect& r : *clip) rects.emplace_back(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        target_.raster->SetClip(rects);
+    }
+    RunOp(target_, op);
+    if (clip) target_.raster->ResetClip();
     replaying_ = false;
 }
 
 void FrameRecorder::DrawNow() {
     if (!deferring_) return;
     deferring_ = false;
-    for (const DrawRecord& op : frame_.ops) Replay(op, nullptr);
+    for (const RasterOp& op : ops_) Run(op, nullptr);
+    ops_.clear();
     frame_.ops.clear();
 }
 
@@ -138,55 +149,66 @@ void FrameRecorder::Finish() {
     if (finished_) return;
     finished_ = true;
     if (active == this) active = nullptr;
-    LastFrame& last = Last();
+    if (target_.sink == this) target_.sink = nullptr;
+    if (!target_.history) target_.history = std::make_shared<FrameHistory>();
+    FrameHistory& history = *target_.history;
     if (!deferring_) {
         // Drawn as it came: the frame is not all on record, so the next one starts afresh.
-        ForgetLastFrame();
+        history.valid = false;
+        history.unpresentedFull = true;
+        history.unpresented.clear();
         return;
     }
-    for (DrawRecord& op : frame_.ops) {
-        if (op.kind != DrawKind::kLines) continue;
-        op.bounds = LineBounds(op.points, op.lineWidth, frame_.scale);
-        op.Seal();
-    }
-    const bool comparable = last.valid && last.target == target_ && replayer_.TargetStamp() == last.stampAfter;
-    std::vector<DeviceRect> damage = Damage(comparable ? &last.frame : nullptr, frame_);
+    const bool comparable = history.valid && history.versionAfter == target_.version;
+    std::vector<DeviceRect> damage = Damage(comparable ? &history.frame : nullptr, frame_);
     const bool full = damage.size() == 1 && damage[0] == DeviceRect(0, 0, frame_.width, frame_.height);
     if (full) {
-        for (const DrawRecord& op : frame_.ops) Replay(op, nullptr);
+        for (const RasterOp& op : ops_) Run(op, nullptr);
     } else if (!damage.empty()) {
         std::vector<DeviceRect> clip;
-        for (const DrawRecord& op : frame_.ops) {
+        for (size_t i = 0; i < ops_.size(); i++) {
             clip.clear();
             for (const DeviceRect& r : damage) {
-                DeviceRect part = Intersection(r, op.bounds);
+                DeviceRect part = Intersection(r, frame_.ops[i].bounds);
                 if (!part.IsEmpty()) clip.push_back(part);
             }
-            if (!clip.empty()) Replay(op, &clip);
+            if (!clip.empty()) Run(ops_[i], &clip);
         }
     }
     if (!comparable) {
-        last.unpresentedFull = true;
-        last.unpresented.clear();
+        history.unpresentedFull = true;
+        history.unpresented.clear();
     }
-    last.valid = true;
-    last.target = target_;
-    last.stampAfter = replayer_.TargetStamp();
-    last.frame = std::move(frame_);
-    NoteUnpresented(damage, full);
+    history.valid = true;
+    history.versionAfter = target_.version;
+    history.frame = std::move(frame_);
+    history.ops = std::move(ops_);
+    NoteUnpresented(history, damage, full);
 }
 
-ScreenDamage TakeScreenDamage(const void* screen, uint64_t screenStamp) {
-    LastFrame& last = Last();
+void SettleRecordedFrame(const SharedSurface* changing) {
+    if (!active || !active->IsDeferring() || active->IsReplaying()) return;
+    if (changing && changing == &active->Target()) return;  // its own operations go to the recorder
+    active->DrawNow();
+}
+
+void SettleBeforeReading(const SharedSurface& pixels) {
+    if (active && &pixels == &active->Target()) SettleRecordedFrame(nullptr);
+}
+
+ScreenDamage TakeScreenDamage(const Bitmap& screen) {
     ScreenDamage damage;
-    if (DamageTrackingOn() && last.valid && last.target == screen && last.stampAfter == screenStamp &&
-        !last.unpresentedFull) {
+    SharedSurface* pixels = PixelsOf(screen);
+    FrameHistory* history = pixels ? pixels->history.get() : nullptr;
+    if (!history) return damage;
+    const bool current = history->valid && history->versionAfter == pixels->version;
+    if (DamageTrackingOn() && current && !history->unpresentedFull) {
         damage.full = false;
-        damage.rects = std::move(last.unpresented);
+        damage.rects = std::move(history->unpresented);
     }
-    last.unpresented.clear();
-    // From here on, what changes is counted again (when the screen is the one on record).
-    last.unpresentedFull = !(last.valid && last.target == screen && last.stampAfter == screenStamp);
+    history->unpresented.clear();
+    // From here on, what changes is counted again (while the pixels are those of the last frame).
+    history->unpresentedFull = !current;
     return damage;
 }
 

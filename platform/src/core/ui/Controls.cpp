@@ -5,7 +5,8 @@
 
 #include "Host/Ui.h"
 #include "app/AppRuntime.h"
-#include "graphics/CanvasBackend.h"
+#include "graphics/FrameRecorder.h"
+#include "graphics/FrontEnd.h"
 #include "graphics/OutputScale.h"
 
 namespace Host {
@@ -73,7 +74,7 @@ Graphics::Canvas* Control::GetCanvasN() const {
     Graphics::Canvas* canvas = Graphics::detail::NewCanvasOnBitmap(*backBuffer_);
     if (!canvas) return nullptr;  // NewCanvasOnBitmap has set the last result
     // The screen's frame is recorded and repainted where it changed when the canvas is deleted.
-    if (screen) Graphics::detail::RecordFrame(*canvas, *backBuffer_);
+    if (screen) Graphics::detail::RecordFrame(*canvas);
     canvas->Clear(Graphics::Color::COLOR_BLACK);
     SetLastResult(E_SUCCESS);
     return canvas;

@@ -149,8 +149,7 @@ public:
     void Present(const Graphics::Bitmap& screen) override {
         cairo_surface_t* surface = Graphics::detail::SurfaceOf(screen);
         if (!surface) return;
-        Graphics::detail::ScreenDamage damage =
-            Graphics::detail::TakeScreenDamage(&screen, Graphics::detail::PixelStampOf(screen));
+        Graphics::detail::ScreenDamage damage = Graphics::detail::TakeScreenDamage(screen);
         cairo_surface_flush(surface);
         cairo_surface_t* composed = overlay_.Compose(surface);
         // The window shows the last frame as it is (no overlay on it, nothing resized since): only the

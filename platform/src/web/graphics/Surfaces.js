@@ -1,6 +1,6 @@
 // PLATFORM: WEB (canvas 2D). The pixel side of Host::Graphics in the browser: a table of canvases
 // (bitmaps, off-screen canvases, the form's back buffer), scaled copies, cached text pictures and
-// the draw calls the C++ side makes. Every surface is stored at device resolution: `scale` device
+// the operations the C++ side hands over, one call each. Every surface is stored at device resolution: `scale` device
 // pixels per form pixel, so pictures, text and lines are drawn sharp at the page's output scale.
 // DEPENDS: a DOM (document.createElement('canvas')), the "HostSans" face the loop loads first.
 // LIMITATIONS: main thread only; reading pixels back (tests, screenshots) is slow.
@@ -24,8 +24,8 @@ Module.hostSurfaces = (function () {
   function add(canvas, width, height, scale, opaqueFill) {
     const ctx = canvas.getContext('2d');
     const id = next++;
-    table.set(id, { canvas, ctx, width, height, scale, refs: 1, copies: [], opaqueFill, lines: null, clearTo: null,
-      shared: false });
+    table.set(id, { canvas, ctx, width, height, scale, refs: 1, copies: [], opaqueFill, clearTo: null, shared: false,
+      clip: null, clipped: false });
     return id;
   }
 
@@ -38,8 +38,30 @@ Module.hostSurfaces = (function () {
       const ctx = canvas.getContext('2d');
       ctx.drawImage(s.canvas, 0, 0);
       s.canvas = canvas; s.ctx = ctx; s.shared = false;
+      clipAgain(s);
     }
     return s;
+  }
+
+  // A clip lives in a saved state of the context: restoring it brings back the font of its moment, so
+  // the font remembered on the context is forgotten.
+  function applyClip(s, rects) {
+    const ctx = s.ctx;
+    if (s.clipped) { ctx.restore(); ctx.hostFont = undefined; s.clipped = false; }
+    s.clip = rects;
+    if (!rects) return;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.beginPath();
+    for (let i = 0; i + 3 < rects.length; i += 4) ctx.rect(rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+    ctx.clip();
+    s.clipped = true;
+  }
+
+  // A surface that has moved to another canvas keeps its clip there.
+  function clipAgain(s) {
+    s.clipped = false;
+    if (s.clip) applyClip(s, s.clip);
   }
 
   function decodedPicture(path) {
@@ -64,29 +86,6 @@ Module.hostSurfaces = (function () {
     if (surface.copies.length) surface.copies = [];
   }
 
-  // Lines of one width and colour drawn one after another (the aiming arc) are stroked as one path:
-  // one stroke costs about as much as many. Any other use of the surface strokes them first.
-  function strokeLines(surface) {
-    const lines = surface.lines;
-    if (!lines) return;
-    surface.lines = null;
-    const ctx = surface.ctx, k = surface.scale;
-    const offset = (lines.width % 2) ? 0.5 : 0;
-    ctx.save();
-    ctx.setTransform(k, 0, 0, k, 0, 0);
-    ctx.lineWidth = lines.width;
-    ctx.lineCap = 'butt';
-    ctx.strokeStyle = css(lines.argb);
-    ctx.beginPath();
-    const p = lines.points;
-    for (let i = 0; i < p.length; i += 4) {
-      ctx.moveTo(p[i] + offset, p[i + 1] + offset);
-      ctx.lineTo(p[i + 2] + offset, p[i + 3] + offset);
-    }
-    ctx.stroke();
-    ctx.restore();
-  }
-
   function fill(surface, argb) {
     const ctx = surface.ctx;
     ctx.save();
@@ -97,13 +96,57 @@ Module.hostSurfaces = (function () {
     ctx.restore();
   }
 
+  // The lines with the form-to-device transform scale k, shifted by (dx, dy) device pixels.
+  function stroke(ctx, k, dx, dy, ends, width, argb) {
+    const offset = (width % 2) ? 0.5 : 0;
+    ctx.save();
+    ctx.setTransform(k, 0, 0, k, dx, dy);
+    ctx.lineWidth = width;
+    ctx.lineCap = 'butt';
+    ctx.strokeStyle = css(argb);
+    ctx.beginPath();
+    for (let i = 0; i + 3 < ends.length; i += 4) {
+      ctx.moveTo(ends[i] + offset, ends[i + 1] + offset);
+      ctx.lineTo(ends[i + 2] + offset, ends[i + 3] + offset);
+    }
+    ctx.stroke();
+    ctx.restore();
+  }
+
+  // A stroke cut against a clip of several rectangles has its edges shaded a little differently from
+  // the same stroke drawn whole. So it is drawn whole onto a copy of the pixels it can touch (shifted
+  // by whole device pixels, which leaves the shading as it is), and the copy comes back through the clip.
+  function strokeClipped(d, ends, width, argb) {
+    const k = d.scale, reach = width / 2 + 1;
+    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    for (let i = 0; i + 1 < ends.length; i += 2) {
+      x0 = Math.min(x0, ends[i]); x1 = Math.max(x1, ends[i]);
+      y0 = Math.min(y0, ends[i + 1]); y1 = Math.max(y1, ends[i + 1]);
+    }
+    const left = Math.max(0, Math.floor((x0 - reach) * k) - 1), top = Math.max(0, Math.floor((y0 - reach) * k) - 1);
+    const right = Math.min(d.canvas.width, Math.ceil((x1 + reach) * k) + 1);
+    const bottom = Math.min(d.canvas.height, Math.ceil((y1 + reach) * k) + 1);
+    if (right <= left || bottom <= top) return;
+    const w = right - left, h = bottom - top;
+    const copy = newCanvas(w, h), ctx = copy.getContext('2d');
+    ctx.drawImage(d.canvas, left, top, w, h, 0, 0, w, h);
+    stroke(ctx, k, -left, -top, ends, width, argb);
+    d.ctx.save();
+    d.ctx.setTransform(1, 0, 0, 1, 0, 0);
+    d.ctx.beginPath();
+    d.ctx.rect(left, top, w, h);
+    d.ctx.clip();
+    d.ctx.globalCompositeOperation = 'copy';
+    d.ctx.drawImage(copy, left, top);
+    d.ctx.restore();
+  }
+
   // A clear waits for the next drawing: the form clears its back buffer before every frame, and a
   // frame that starts with an opaque full-size picture makes that clear unnecessary.
   function use(id) {
     const s = table.get(id);
     if (!s) return s;
     if (s.clearTo !== null) { const argb = s.clearTo; s.clearTo = null; fill(s, argb); }
-    if (s.lines) strokeLines(s);
     return s;
   }
 
@@ -240,10 +283,11 @@ Module.hostSurfaces = (function () {
       if (s.opaqueFill) { ctx.fillStyle = '#000'; ctx.fillRect(0, 0, canvas.width, canvas.height); }
       ctx.drawImage(s.canvas, 0, 0, canvas.width, canvas.height);
       s.canvas = canvas; s.ctx = ctx; s.scale = scale; s.copies = []; s.shared = false;
+      clipAgain(s);
     },
     drawBitmap(dst, src, x, y, width, height) {
       const into = target(dst), source = table.get(src);
-      if (into && source && into.clearTo !== null && !into.lines && source.opaqueFill &&
+      if (into && source && into.clearTo !== null && source.opaqueFill &&
           x <= 0 && y <= 0 && x + width >= into.width && y + height >= into.height) {
         into.clearTo = null;
       }
@@ -275,21 +319,28 @@ Module.hostSurfaces = (function () {
       changed(d);
       return true;
     },
-    drawLine(dst, x1, y1, x2, y2, width, argb) {
-      const d = target(dst);
+    // A batch of lines in one width and colour, as one path: one stroke costs about as much as many.
+    // ends holds x1, y1, x2, y2 for each line, in form pixels.
+    strokeLines(dst, ends, width, argb) {
+      target(dst);
+      const d = use(dst);
       if (!d) return;
-      // Another width or colour strokes the waiting lines, over a waiting clear applied first.
-      if (d.lines && (d.lines.width !== width || d.lines.argb !== argb)) use(dst);
-      if (!d.lines) d.lines = { width, argb, points: [] };
-      d.lines.points.push(x1, y1, x2, y2);
+      if (d.clipped) strokeClipped(d, ends, width, argb);
+      else stroke(d.ctx, d.scale, 0, 0, ends, width, argb);
       changed(d);
     },
     clear(dst, argb) {
       const d = target(dst);
       if (!d) return;
-      d.lines = null;  // covered anyway
       d.clearTo = argb;
       changed(d);
+    },
+    // From now on drawing changes only the pixels inside rects (x, y, width, height in device pixels,
+    // four numbers each; none: nothing changes); null draws everywhere again. What is still waiting
+    // (a clear) is drawn first, inside the clip of its moment.
+    setClip(id, rects) {
+      const s = use(id);
+      if (s) applyClip(s, rects ? Array.from(rects) : null);
     },
     // Straight 0xAARRGGBB of form pixel (x, y): the device pixel at its centre.
     readPixel(id, x, y) {
@@ -308,6 +359,7 @@ Module.hostSurfaces = (function () {
       const ctx = canvas.getContext('2d');
       ctx.drawImage(s.canvas, 0, 0, canvas.width, canvas.height);
       s.canvas = canvas; s.ctx = ctx; s.copies = []; s.shownOn = canvas; s.shared = false;
+      clipAgain(s);
     },
     // Makes the browser finish drawing into the surface now (canvas 2D draws lazily): reading one
     // pixel back forces it. Used only when timing.
