@@ -20,6 +20,8 @@ namespace detail {
 
 RasterSurface::~RasterSurface() = default;
 
+bool RasterSurface::MeasureText(const std::string&, int, int, const Color&, Rectangle&) { return false; }
+
 void AdoptRaster(Bitmap& bitmap, std::unique_ptr<RasterSurface> surface) {
     auto* data = new BitmapData();
     data->pixels = std::make_shared<SharedSurface>(std::move(surface));

@@ -111,7 +111,12 @@ DrawRecord FrameRecorder::Describe(const RasterOp& op) const {
         r.fontSize = text->fontSize;
         r.text = text->utf8;
         r.place = Rectangle(text->at.x, text->at.y, 0, 0);
-        r.bounds = TextBounds(text->at, text->fontSize, text->utf8, scale);
+        Rectangle reach;
+        if (target_.raster->MeasureText(text->utf8, text->fontStyle, text->fontSize, text->color, reach))
+            r.bounds = PictureBounds(Rectangle(text->at.x + reach.x, text->at.y + reach.y, reach.width, reach.height),
+                                     scale);
+        else
+            r.bounds = TextBounds(text->at, text->fontSize, text->utf8, scale);
     }
     r.Seal();
     return r;

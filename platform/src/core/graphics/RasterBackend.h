@@ -55,6 +55,11 @@ public:
     virtual result DrawText(const Point& at, const std::string& utf8, int fontStyle, int fontSize,
                             const Color& color) = 0;
 
+    /// The logical rectangle, from `at`, holding every pixel DrawText with these arguments would change
+    /// (outline included). False when the backend cannot tell; the caller then estimates it.
+    virtual bool MeasureText(const std::string& utf8, int fontStyle, int fontSize, const Color& color,
+                             Rectangle& reach);
+
     /// From now on the operations change only pixels inside these rectangles (device pixels of this
     /// surface, not overlapping; none given: nothing changes), until ResetClip. What a clipped
     /// operation draws inside a rectangle is, byte for byte, what it would draw there unclipped.

@@ -571,6 +571,16 @@ void CairoRaster::StrokeClipped(cairo_t* cr, const std::vector<Line>& lines, int
     cairo_surface_destroy(scratch);
 }
 
+// The text's picture (made now if need be, for the draw that follows) is exactly what it changes.
+bool CairoRaster::MeasureText(const std::string& utf8, int fontStyle, int fontSize, const Color& color,
+                              Rectangle& reach) {
+    const TextImage* image = TextImageFor(utf8, fontStyle, fontSize, color, scale_);
+    if (!image) return false;
+    reach = Rectangle(image->left, image->top, static_cast<int>(std::ceil(WidthOf(image->surface) / scale_)),
+                      static_cast<int>(std::ceil(HeightOf(image->surface) / scale_)));
+    return true;
+}
+
 result CairoRaster::DrawText(const Point& at, const std::string& utf8, int fontStyle, int fontSize,
                              const Color& color) {
     const TextImage* image = TextImageFor(utf8, fontStyle, fontSize, color, scale_);

@@ -43,6 +43,8 @@ public:
     void StrokeLines(const std::vector<Line>& lines, int width, const Color& color) override;
     result DrawText(const Point& at, const std::string& utf8, int fontStyle, int fontSize,
                     const Color& color) override;
+    bool MeasureText(const std::string& utf8, int fontStyle, int fontSize, const Color& color,
+                     Rectangle& reach) override;
     void SetClip(const std::vector<Rectangle>& deviceRects) override;
     void ResetClip() override;
     uint32_t ReadPixel(int x, int y) override;
