@@ -1,5 +1,5 @@
 // PLATFORM: WEB (canvas 2D). The pixel side of Host::Graphics in the browser: a table of canvases
-// (bitmaps, off-screen canvases, the form's back buffer), scaled copies, cached text pictures and
+// (bitmaps, off-screen canvases, the form's back buffer), scaled copies and
 // the operations the C++ side hands over, one call each. Every surface is stored at device resolution: `scale` device
 // pixels per form pixel, so pictures, text and lines are drawn sharp at the page's output scale.
 // DEPENDS: a DOM (document.createElement('canvas')), the "HostSans" face the loop loads first.
@@ -8,8 +8,6 @@ Module.hostSurfaces = (function () {
   const table = new Map();
   let next = 1;
   const kMaxScaledCopies = 4;
-  const kMaxTextPictures = 32;
-  const textPictures = new Map();  // key -> {canvas, left, top}; oldest first
   // Decoded pictures taken from the preload plugins' table (which then lets go of them), by path: the
   // surfaces made from one share its canvas until something draws into them.
   const pictures = new Map();
@@ -200,40 +198,6 @@ Module.hostSurfaces = (function () {
     ctx.fillText(text, ox, oy);
   }
 
-  // A text seen a second time is drawn once onto a picture of its own and composited from then on
-  // (most texts, like the score, stay the same from frame to frame); a text seen once (the running
-  // clock) is painted straight onto the target. left/top: the picture's corner from the glyph origin.
-  const seenOnce = new Map();
-  const kMaxSeen = 64;
-  function textPicture(key, text, font, radius, argb) {
-    let picture = textPictures.get(key);
-    if (picture) {
-      textPictures.delete(key);
-      textPictures.set(key, picture);
-      return picture;
-    }
-    if (!seenOnce.has(key)) {
-      seenOnce.set(key, true);
-      if (seenOnce.size > kMaxSeen) seenOnce.delete(seenOnce.keys().next().value);
-      return null;
-    }
-    seenOnce.delete(key);
-    setFont(probe, font);
-    const m = probe.measureText(text);
-    const margin = radius + 1;
-    const left = Math.ceil(m.actualBoundingBoxLeft), right = Math.ceil(m.actualBoundingBoxRight);
-    const ascent = Math.ceil(m.actualBoundingBoxAscent), descent = Math.ceil(m.actualBoundingBoxDescent);
-    const canvas = newCanvas(left + right + 2 * margin, ascent + descent + 2 * margin);
-    const ctx = canvas.getContext('2d');
-    setFont(ctx, font);
-    const ox = margin + left, oy = margin + ascent;
-    paintText(ctx, text, ox, oy, radius, argb);
-    picture = { canvas, left: -ox, top: -oy };
-    textPictures.set(key, picture);
-    if (textPictures.size > kMaxTextPictures) textPictures.delete(textPictures.keys().next().value);
-    return picture;
-  }
-
   return {
     // A new surface of width x height form pixels at `scale`; transparent, or black when opaqueFill.
     create(width, height, scale, opaqueFill) {
@@ -309,13 +273,10 @@ Module.hostSurfaces = (function () {
       const radius = Math.max(1, Math.round((size >= 36 ? 2 : 1) * k));
       // The point is the text's top-left: the baseline sits one font ascent below it.
       const ox = Math.round(x * k), oy = Math.round(y * k) + Math.round(ascentOf(font));
-      const picture = textPicture(k + '|' + style + '|' + size + '|' + argb + '|' + text, text, font, radius, argb);
-      if (picture) {
-        d.ctx.drawImage(picture.canvas, ox + picture.left, oy + picture.top);
-      } else {
-        setFont(d.ctx, font);
-        paintText(d.ctx, text, ox, oy, radius, argb);
-      }
+      // Painted in place every time, so that a text draws the same pixels whatever was drawn before:
+      // a frame repainted only where it changed must match the frame drawn in full.
+      setFont(d.ctx, font);
+      paintText(d.ctx, text, ox, oy, radius, argb);
       changed(d);
       return true;
     },
