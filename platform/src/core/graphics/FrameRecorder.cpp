@@ -131,15 +131,27 @@ result FrameRecorder::Take(SharedSurface& target, RasterOp op) {
 
 void FrameRecorder::Run(const RasterOp& op, const std::vector<DeviceRect>* clip) {
     replaying_ = true;
-    if (clip) {
-        std::vector<Rectangle> rects;
-        rects.reserve(clip->size());
-        for (const DeviceRect& r : *clip) rects.emplace_back(r.left, r.top, r.right - r.left, r.bottom - r.top);
-        target_.raster->SetClip(rects);
-    }
+    if (clip) SetClip(*clip);
     RunOp(target_, op);
-    if (clip) target_.raster->ResetClip();
     replaying_ = false;
+}
+
+// A change of clip costs the backend more than an operation of a few pixels: operations in a row that
+// meet the same damage share one.
+void FrameRecorder::SetClip(const std::vector<DeviceRect>& clip) {
+    if (clipSet_ && clip == clip_) return;
+    clip_ = clip;
+    clipSet_ = true;
+    std::vector<Rectangle> rects;
+    rects.reserve(clip.size());
+    for (const DeviceRect& r : clip) rects.emplace_back(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    target_.raster->SetClip(rects);
+}
+
+void FrameRecorder::ResetClip() {
+    if (!clipSet_) return;
+    clipSet_ = false;
+    target_.raster->ResetClip();
 }
 
 void FrameRecorder::DrawNow() {
@@ -179,6 +191,7 @@ void FrameRecorder::Finish() {
             }
             if (!clip.empty()) Run(ops_[i], &clip);
         }
+        ResetClip();
     }
     if (!comparable) {
         history.unpresentedFull = true;

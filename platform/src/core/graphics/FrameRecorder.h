@@ -49,6 +49,8 @@ public:
 private:
     DrawRecord Describe(const RasterOp& op) const;
     void Run(const RasterOp& op, const std::vector<DeviceRect>* clip);
+    void SetClip(const std::vector<DeviceRect>& clip);
+    void ResetClip();
 
     SharedSurface& target_;
     FrameRecord frame_;
@@ -56,6 +58,8 @@ private:
     bool deferring_ = true;
     bool replaying_ = false;
     bool finished_ = false;
+    bool clipSet_ = false;
+    std::vector<DeviceRect> clip_;  // the backend's clip while clipSet_
 };
 
 /// Call before pixels change other than by the recorded frame's own operations (another surface drawn

@@ -121,13 +121,18 @@ Module.hostSurfaces = (function () {
       x0 = Math.min(x0, ends[i]); x1 = Math.max(x1, ends[i]);
       y0 = Math.min(y0, ends[i + 1]); y1 = Math.max(y1, ends[i + 1]);
     }
-    const left = Math.max(0, Math.floor((x0 - reach) * k) - 1), top = Math.max(0, Math.floor((y0 - reach) * k) - 1);
-    const right = Math.min(d.canvas.width, Math.ceil((x1 + reach) * k) + 1);
-    const bottom = Math.min(d.canvas.height, Math.ceil((y1 + reach) * k) + 1);
+    // A margin well past the stroke: the copy's edge must not cut it (that would shade it as a clip does).
+    const margin = 2 + 2 * Math.ceil(k);
+    const left = Math.max(0, Math.floor((x0 - reach) * k) - margin);
+    const top = Math.max(0, Math.floor((y0 - reach) * k) - margin);
+    const right = Math.min(d.canvas.width, Math.ceil((x1 + reach) * k) + margin);
+    const bottom = Math.min(d.canvas.height, Math.ceil((y1 + reach) * k) + margin);
     if (right <= left || bottom <= top) return;
     const w = right - left, h = bottom - top;
-    const copy = newCanvas(w, h), ctx = copy.getContext('2d');
+    const copy = scratchOf(w, h), ctx = copy.getContext('2d');
+    ctx.globalCompositeOperation = 'copy';
     ctx.drawImage(d.canvas, left, top, w, h, 0, 0, w, h);
+    ctx.globalCompositeOperation = 'source-over';
     stroke(ctx, k, -left, -top, ends, width, argb);
     d.ctx.save();
     d.ctx.setTransform(1, 0, 0, 1, 0, 0);
@@ -135,8 +140,18 @@ Module.hostSurfaces = (function () {
     d.ctx.rect(left, top, w, h);
     d.ctx.clip();
     d.ctx.globalCompositeOperation = 'copy';
-    d.ctx.drawImage(copy, left, top);
+    d.ctx.drawImage(copy, 0, 0, w, h, left, top, w, h);
     d.ctx.restore();
+  }
+
+  // One scratch canvas for clipped strokes, grown as needed (a canvas made per stroke costs more than
+  // the stroke); what it held before is replaced by each use.
+  let scratch = null;
+  function scratchOf(w, h) {
+    if (!scratch || scratch.width < w || scratch.height < h) {
+      scratch = newCanvas(Math.max(w, scratch ? scratch.width : 0), Math.max(h, scratch ? scratch.height : 0));
+    }
+    return scratch;
   }
 
   // A clear waits for the next drawing: the form clears its back buffer before every frame, and a
