@@ -36,30 +36,42 @@ Module.hostSurfaces = (function () {
       const ctx = canvas.getContext('2d');
       ctx.drawImage(s.canvas, 0, 0);
       s.canvas = canvas; s.ctx = ctx; s.shared = false;
-      clipAgain(s);
     }
     return s;
   }
 
-  // A clip lives in a saved state of the context: restoring it brings back the font of its moment, so
-  // the font remembered on the context is forgotten.
+  // The clip is kept with the surface, not in its context: pictures and fills are drawn rectangle by
+  // rectangle, which the canvas does as fast as one unclipped call, where a clip of several rectangles
+  // would make every call under it slower; text and strokes clip themselves.
   function applyClip(s, rects) {
+    s.clip = rects && rects.length ? rects : (rects ? [] : null);
+    s.clipped = rects !== null;
+  }
+
+  // Runs draw(ctx) with the context cut to the surface's clip rectangles.
+  function withClip(s, draw) {
     const ctx = s.ctx;
-    if (s.clipped) { ctx.restore(); ctx.hostFont = undefined; s.clipped = false; }
-    s.clip = rects;
-    if (!rects) return;
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.beginPath();
-    for (let i = 0; i + 3 < rects.length; i += 4) ctx.rect(rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+    const r = s.clip;
+    for (let i = 0; i + 3 < r.length; i += 4) ctx.rect(r[i], r[i + 1], r[i + 2], r[i + 3]);
     ctx.clip();
-    s.clipped = true;
+    draw(ctx);
+    ctx.restore();
+    ctx.hostFont = undefined;  // restoring brings back the font of before
   }
 
-  // A surface that has moved to another canvas keeps its clip there.
-  function clipAgain(s) {
-    s.clipped = false;
-    if (s.clip) applyClip(s, s.clip);
+  // Calls each(left, top, right, bottom) for the parts of a device rectangle inside the surface's
+  // clip rectangles (the whole of it when there is no clip).
+  function eachPart(s, left, top, right, bottom, each) {
+    if (!s.clipped) { each(left, top, right, bottom); return; }
+    const r = s.clip;
+    for (let i = 0; i + 3 < r.length; i += 4) {
+      const l = Math.max(left, r[i]), t = Math.max(top, r[i + 1]);
+      const rr = Math.min(right, r[i] + r[i + 2]), b = Math.min(bottom, r[i + 1] + r[i + 3]);
+      if (rr > l && b > t) each(l, t, rr, b);
+    }
   }
 
   function decodedPicture(path) {
@@ -87,10 +99,14 @@ Module.hostSurfaces = (function () {
   function fill(surface, argb) {
     const ctx = surface.ctx;
     ctx.save();
-    // An opaque colour covers everything anyway; only a translucent one must replace the pixels.
-    if ((argb >>> 24) !== 255) ctx.globalCompositeOperation = 'copy';
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.fillStyle = css(argb);
-    ctx.fillRect(0, 0, surface.canvas.width, surface.canvas.height);
+    // An opaque colour covers everything anyway; a translucent one must replace the pixels.
+    const opaque = (argb >>> 24) === 255;
+    eachPart(surface, 0, 0, surface.canvas.width, surface.canvas.height, (l, t, r, b) => {
+      if (!opaque) ctx.clearRect(l, t, r - l, b - t);
+      ctx.fillRect(l, t, r - l, b - t);
+    });
     ctx.restore();
   }
 
@@ -134,13 +150,13 @@ Module.hostSurfaces = (function () {
     ctx.drawImage(d.canvas, left, top, w, h, 0, 0, w, h);
     ctx.globalCompositeOperation = 'source-over';
     stroke(ctx, k, -left, -top, ends, width, argb);
+    // Back inside the clip: cleared, then the copy's pixels over nothing, which are then the copy's.
     d.ctx.save();
     d.ctx.setTransform(1, 0, 0, 1, 0, 0);
-    d.ctx.beginPath();
-    d.ctx.rect(left, top, w, h);
-    d.ctx.clip();
-    d.ctx.globalCompositeOperation = 'copy';
-    d.ctx.drawImage(copy, 0, 0, w, h, left, top, w, h);
+    eachPart(d, left, top, right, bottom, (l, t, r, b) => {
+      d.ctx.clearRect(l, t, r - l, b - t);
+      d.ctx.drawImage(copy, l - left, t - top, r - l, b - t, l, t, r - l, b - t);
+    });
     d.ctx.restore();
   }
 
@@ -262,7 +278,6 @@ Module.hostSurfaces = (function () {
       if (s.opaqueFill) { ctx.fillStyle = '#000'; ctx.fillRect(0, 0, canvas.width, canvas.height); }
       ctx.drawImage(s.canvas, 0, 0, canvas.width, canvas.height);
       s.canvas = canvas; s.ctx = ctx; s.scale = scale; s.copies = []; s.shared = false;
-      clipAgain(s);
     },
     drawBitmap(dst, src, x, y, width, height) {
       const into = target(dst), source = table.get(src);
@@ -276,7 +291,14 @@ Module.hostSurfaces = (function () {
       const dw = Math.round(width * k), dh = Math.round(height * k);
       if (dw <= 0 || dh <= 0) return;
       const image = s.canvas.width === dw && s.canvas.height === dh ? s.canvas : scaledCopy(s, dw, dh);
-      d.ctx.drawImage(image, Math.round(x * k), Math.round(y * k));
+      const ix = Math.round(x * k), iy = Math.round(y * k);
+      if (!d.clipped) {
+        d.ctx.drawImage(image, ix, iy);
+      } else {
+        eachPart(d, ix, iy, ix + dw, iy + dh, (l, t, r, b) => {
+          d.ctx.drawImage(image, l - ix, t - iy, r - l, b - t, l, t, r - l, b - t);
+        });
+      }
       changed(d);
     },
     drawText(dst, x, y, text, style, size, argb) {
@@ -290,8 +312,17 @@ Module.hostSurfaces = (function () {
       const ox = Math.round(x * k), oy = Math.round(y * k) + Math.round(ascentOf(font));
       // Painted in place every time, so that a text draws the same pixels whatever was drawn before:
       // a frame repainted only where it changed must match the frame drawn in full.
-      setFont(d.ctx, font);
-      paintText(d.ctx, text, ox, oy, radius, argb);
+      if (!d.clipped) {
+        setFont(d.ctx, font);
+        paintText(d.ctx, text, ox, oy, radius, argb);
+      } else {
+        withClip(d, (ctx) => {
+          ctx.setTransform(1, 0, 0, 1, 0, 0);
+          ctx.font = font;
+          ctx.textBaseline = 'alphabetic';
+          paintText(ctx, text, ox, oy, radius, argb);
+        });
+      }
       changed(d);
       return true;
     },
@@ -335,7 +366,6 @@ Module.hostSurfaces = (function () {
       const ctx = canvas.getContext('2d');
       ctx.drawImage(s.canvas, 0, 0, canvas.width, canvas.height);
       s.canvas = canvas; s.ctx = ctx; s.copies = []; s.shownOn = canvas; s.shared = false;
-      clipAgain(s);
     },
     // Makes the browser finish drawing into the surface now (canvas 2D draws lazily): reading one
     // pixel back forces it. Used only when timing.
