@@ -15,7 +15,7 @@
 #include "Host/Graphics.h"
 #include "Host/System.h"
 #include "baseline.h"
-#include "graphics/CanvasBackend.h"
+#include "graphics/FrontEnd.h"
 #include "graphics/GraphicsInternal.h"
 #include "graphics/OutputScale.h"
 #include "game/SwishmoGame.h"

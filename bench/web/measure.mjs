@@ -2,9 +2,11 @@
 // host sends it), the time from navigation to the first frame, and the cost of one play frame with
 // ten balls thrown and the aiming preview on, beside one full-canvas picture draw timed the same way
 // (?measure=1: each timed draw waits until the browser has really drawn it) in the same page: once
-// per display frame, as the program draws, and back to back. Then, in each engine the browser tests
-// drive (chromium, firefox-esr, WebKitGTK; SWISHMO_ENGINES picks some), the time to the first frame
-// and the field's share of a phone's screen held sideways and upright.
+// per display frame, as the program draws, and back to back. Each profile is measured with damage
+// tracking and with every frame drawn in full (?fullredraw=1); SWISHMO_CPU_SLOWDOWN=N slows the
+// processor N times (chromium's throttling), as on a low-end phone. Then, in each engine the browser
+// tests drive (chromium, firefox-esr, WebKitGTK; SWISHMO_ENGINES picks some), the time to the first
+// frame and the field's share of a phone's screen held sideways and upright.
 // Usage: node bench/web/measure.mjs   (after make web; SWISHMO_WEB_SITE names another site)
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
@@ -34,17 +36,25 @@ const source = readFileSync(path.join(root, 'game/SwishmoGame.cpp'), 'utf8');
 const spots = [...source.matchAll(/BallPoses\d\[\d+\]\[2\] = \{([^;]*)\};/g)]
   .flatMap((m) => [...m[1].matchAll(/\{(\d+), (\d+)\}/g)].map((p) => [Number(p[1]), Number(p[2])]));
 
+const slowdown = Number(process.env.SWISHMO_CPU_SLOWDOWN || 1);
+
 const server = await serve();
 const browser = await launch();
 try {
-  for (const [name, options] of [
-    ['desktop 1280x800', { viewport: { width: 1280, height: 800 } }],
-    ['phone 844x390 at 3x', { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 }],
+  for (const [name, options, mode, query] of [
+    ['desktop 1280x800', { viewport: { width: 1280, height: 800 } }, 'full redraw', '&fullredraw=1'],
+    ['desktop 1280x800', { viewport: { width: 1280, height: 800 } }, 'damage tracked', ''],
+    ['phone 844x390 at 3x', { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 }, 'full redraw', '&fullredraw=1'],
+    ['phone 844x390 at 3x', { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 }, 'damage tracked', ''],
   ]) {
-    console.log(`-- ${name}`);
+    console.log(`-- ${name}, ${mode}${slowdown > 1 ? `, processor slowed ${slowdown}x` : ''}`);
     const context = await browser.newContext(options);
     const page = await context.newPage();
-    await page.goto(server.url + '?measure=1');
+    if (slowdown > 1) {
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate: slowdown });
+    }
+    await page.goto(server.url + '?measure=1' + query);
     await waitForFrames(page, 5);
     const firstFrame = await page.evaluate(() => window.swishmo.firstFrameAt);
     console.log(`load to first frame: ${firstFrame.toFixed(0)} ms (navigation start to the first frame shown)`);

@@ -254,23 +254,76 @@ describe('the home screen', () => {
 });
 
 describe('drawing', () => {
-  // Lines wait to be stroked together; one of another width strokes those before it, which must
-  // land after the clear that came first, not under it.
-  test('a line drawn after a clear survives a line of another width', async () => {
+  // A clear waits for the next drawing; lines stroked after it must land on it, not under it.
+  test('lines drawn after a clear survive it', async () => {
     const { context, page } = await open();
     for (const scale of [1, 2]) {
       const [thin, thick, ground] = await page.evaluate((scale) => {
         const s = Module.hostSurfaces;
         const id = s.create(100, 60, scale, true);
         s.clear(id, 0xFF203040);
-        s.drawLine(id, 10, 10, 90, 10, 1, 0xFFFFFFFF);
-        s.drawLine(id, 10, 40, 90, 40, 3, 0xFFFF0000);
+        s.strokeLines(id, [10, 10, 90, 10], 1, 0xFFFFFFFF);
+        s.strokeLines(id, [10, 40, 90, 40], 3, 0xFFFF0000);
         const read = [s.readPixel(id, 50, 10), s.readPixel(id, 50, 40), s.readPixel(id, 50, 25)];
         s.unref(id);
         return read;
       }, scale);
       assert.deepEqual([thin, thick, ground].map((c) => c.toString(16)), ['ffffffff', 'ffff0000', 'ff203040'],
         `scale ${scale}`);
+    }
+    await context.close();
+  });
+
+  // Drawing again under a clip repaints the clipped pixels exactly as drawing everything would, leaves
+  // the rest alone, and leaves the surface drawing as before once the clip is gone.
+  test('a frame drawn again under a clip repaints exactly the clipped pixels', async () => {
+    const { context, page } = await open();
+    for (const scale of [1, 2]) {
+      const got = await page.evaluate((k) => {
+        const s = Module.hostSurfaces;
+        const opaque = s.create(30, 20, 1, true), translucent = s.create(24, 24, 1, false);
+        s.clear(opaque, 0xFF20A040);
+        s.clear(translucent, 0x80FF2000);
+        const frame = (id) => {
+          s.clear(id, 0xFF0A141E);
+          s.drawBitmap(id, opaque, 7, 5, 30, 20);
+          s.drawBitmap(id, translucent, 20, 12, 24, 24);
+          s.drawBitmap(id, translucent, 50, 30, 37, 15);
+          s.drawText(id, 12, 40, '12.34', 2, 18, 0xFFFAD228);
+          s.strokeLines(id, [5, 70, 40, 60, 40, 60, 90, 75], 3, 0xC8FFFFFF);
+        };
+        const after = (id) => s.drawText(id, 0, 45, 'W', 2, 18, 0xFFFFFFFF);
+        // Texts are drawn the same way from their third time on.
+        const warm = s.create(100, 80, k, true);
+        for (let i = 0; i < 2; i++) { frame(warm); after(warm); }
+        const full = s.create(100, 80, k, true), patched = s.create(100, 80, k, true), fresh = s.create(100, 80, k, true);
+        frame(full);
+        s.clear(patched, 0xFFC80000);
+        const rects = [15 * k, 8 * k, 20 * k, 30 * k, 55 * k, 35 * k, 30 * k, 40 * k];
+        s.setClip(patched, rects);
+        frame(patched);
+        s.setClip(patched, null);
+        after(patched);
+        s.clear(fresh, 0xFFC80000);
+        after(fresh);
+        const width = 100 * k, height = 80 * k;
+        const data = (id) => s.get(id).ctx.getImageData(0, 0, width, height).data;
+        const a = data(full), b = data(patched), c = data(fresh);
+        const inside = (x, y) => [0, 4].some((i) => x >= rects[i] && x < rects[i] + rects[i + 2] &&
+          y >= rects[i + 1] && y < rects[i + 1] + rects[i + 3]);
+        let differing = 0, outsideTouched = 0;
+        for (let y = 0; y < height; y++) {
+          for (let x = 0; x < width; x++) {
+            const o = 4 * (y * width + x);
+            const same = (p, q) => p[o] === q[o] && p[o + 1] === q[o + 1] && p[o + 2] === q[o + 2] && p[o + 3] === q[o + 3];
+            if (inside(x, y)) differing += same(a, b) ? 0 : 1;
+            else outsideTouched += same(b, c) ? 0 : 1;
+          }
+        }
+        [opaque, translucent, warm, full, patched, fresh].forEach((id) => s.unref(id));
+        return { differing, outsideTouched };
+      }, scale);
+      assert.deepEqual(got, { differing: 0, outsideTouched: 0 }, `scale ${scale}`);
     }
     await context.close();
   });
@@ -287,7 +340,7 @@ describe('drawing', () => {
       const x = w >> 1, y = h >> 1;
       const before = s.readPixel(b, x, y);
       s.clear(a, 0xFF00FF00);
-      s.drawLine(b, 0, y, w, y, 1, 0xFF0000FF);
+      s.strokeLines(b, [0, y, w, y], 1, 0xFF0000FF);
       const c = s.adoptDecoded(path, w, h, false);
       const read = { before, a: s.readPixel(a, x, y), b: s.readPixel(b, x, y), c: s.readPixel(c, x, y),
         held: path in Module.preloadedImages };

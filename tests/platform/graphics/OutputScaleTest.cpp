@@ -14,7 +14,7 @@
 #include "Host/Graphics.h"
 #include "Host/Media.h"
 #include "PixelSupport.h"
-#include "graphics/CanvasBackend.h"
+#include "graphics/FrontEnd.h"
 #include "graphics/GraphicsInternal.h"
 #include "graphics/OutputScale.h"
 #include "graphics/WindowFit.h"

@@ -12,7 +12,7 @@
 #include "Host/Graphics.h"
 #include "Host/Media.h"
 #include "PixelSupport.h"
-#include "graphics/CanvasBackend.h"
+#include "graphics/FrontEnd.h"
 #include "graphics/GraphicsInternal.h"
 
 using namespace Host;
@@ -58,6 +58,14 @@ TEST(PendingLines, AreDrawnBeforeWhateverComesNext) {
              t.canvas->DrawLine(Point(14, 5), Point(16, 5));
          },
          kWhite, 0xFF0000FFu},
+        {"a clear, then lines of two widths",
+         [](Target& t) {
+             t.canvas->Clear(Color::COLOR_BLACK);
+             t.canvas->DrawLine(Point(2, 5), Point(20, 5));
+             t.canvas->SetLineWidth(3);
+             t.canvas->DrawLine(Point(2, 15), Point(20, 15));
+         },
+         kWhite, kWhite},
     };
     for (const Case& c : cases) {
         Target t;
@@ -99,6 +107,15 @@ TEST(PendingLines, ConnectedLinesJoinRound) {
     EXPECT_TRUE(Near(bitmap.GetPixel(15, 10), kWhite, 0));
     EXPECT_TRUE(Near(bitmap.GetPixel(12, 25), kWhite, 0));
     EXPECT_TRUE(Near(bitmap.GetPixel(21, 25), kBlack, 0));  // butt end
+}
+
+TEST(PendingLines, APictureDrawnElsewhereShowsTheLinesWaitingOnIt) {
+    Target t;  // white lines pending on t.bitmap
+    Canvas elsewhere;
+    pixels::MakeCanvas(elsewhere, 40, 20, Color::COLOR_RED);
+    ASSERT_EQ(elsewhere.DrawBitmap(Point(0, 0), t.bitmap), E_SUCCESS);
+    EXPECT_TRUE(Near(elsewhere.GetPixel(6, 5), kWhite, 0));
+    EXPECT_TRUE(Near(elsewhere.GetPixel(6, 12), kWhite, 0));
 }
 
 TEST(PendingLines, TwoCanvasesOnOnePictureKeepTheirOrder) {

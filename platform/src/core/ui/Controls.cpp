@@ -5,7 +5,8 @@
 
 #include "Host/Ui.h"
 #include "app/AppRuntime.h"
-#include "graphics/CanvasBackend.h"
+#include "graphics/FrameRecorder.h"
+#include "graphics/FrontEnd.h"
 #include "graphics/OutputScale.h"
 
 namespace Host {
@@ -68,9 +69,12 @@ Graphics::Canvas* Control::GetCanvasN() const {
     }
     // A frame of the application's screen is drawn at the output scale of its moment.
     App::detail::AppRuntime* runtime = App::detail::AppRuntime::Current();
-    if (runtime && backBuffer_ == runtime->GetScreen()) Graphics::detail::FitToOutputScale(*backBuffer_);
+    const bool screen = runtime && backBuffer_ == runtime->GetScreen();
+    if (screen) Graphics::detail::FitToOutputScale(*backBuffer_);
     Graphics::Canvas* canvas = Graphics::detail::NewCanvasOnBitmap(*backBuffer_);
     if (!canvas) return nullptr;  // NewCanvasOnBitmap has set the last result
+    // The screen's frame is recorded and repainted where it changed when the canvas is deleted.
+    if (screen) Graphics::detail::RecordFrame(*canvas);
     canvas->Clear(Graphics::Color::COLOR_BLACK);
     SetLastResult(E_SUCCESS);
     return canvas;

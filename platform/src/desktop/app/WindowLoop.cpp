@@ -6,6 +6,9 @@
 // the high-DPI drawable), so the frame goes to the screen pixel for pixel. Presenting uses the
 // accelerated renderer, or SDL's window framebuffer when that renderer is a software rasterizer
 // (llvmpipe and the like), where streaming a texture through OpenGL costs far more than a blit.
+// Only what changed since the last frame goes to the screen (graphics/FrameRecorder.h): the damaged
+// rectangles of the framebuffer, or of the texture; a resize, a new output scale, an expose, the pause
+// screen and the pointer's ring present the whole picture.
 
 #include <SDL.h>
 
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/AppRuntime.h"
 #include "app/Overlay.h"
@@ -24,6 +28,7 @@
 #include "app/WindowIcon.h"
 #include "app/WindowProbe.h"
 #include "app/WindowReplay.h"
+#include "graphics/FrameRecorder.h"
 #include "graphics/GraphicsInternal.h"
 #include "graphics/OutputScale.h"
 #include "graphics/WindowFit.h"
@@ -142,7 +147,18 @@ public:
     void Present(const Graphics::Bitmap& screen) override {
         cairo_surface_t* surface = Graphics::detail::SurfaceOf(screen);
         if (!surface) return;
-        ShowWithOverlay(surface);
+        Graphics::detail::ScreenDamage damage = Graphics::detail::TakeScreenDamage(screen);
+        cairo_surface_flush(surface);
+        cairo_surface_t* composed = overlay_.Compose(surface);
+        // The window shows the last frame as it is (no overlay on it, nothing resized since): only the
+        // damage needs to go, and nothing when nothing changed.
+        const bool plain = composed == surface;
+        if (plain && !damage.full && hasFrame_ && !overlayShown_) {
+            if (damage.rects.empty()) return;
+            if (ShowDamage(surface, damage.rects)) return;
+        }
+        overlayShown_ = !plain;
+        Show(composed);
     }
 
     // Shows the last frame again, bars and all (after an expose).
@@ -274,7 +290,43 @@ private:
     // coordinates at any output scale), on the screen.
     void ShowWithOverlay(cairo_surface_t* surface) {
         cairo_surface_flush(surface);
-        Show(overlay_.Compose(surface));
+        cairo_surface_t* composed = overlay_.Compose(surface);
+        overlayShown_ = composed != surface;
+        Show(composed);
+    }
+
+    // Puts the damaged rectangles of the frame (device pixels of the back buffer) on the screen: the
+    // framebuffer's when the frame is drawn in place there, else the texture's. False when the whole
+    // frame must go instead (not drawn in place, the window or the frame changed size).
+    bool ShowDamage(cairo_surface_t* surface, const std::vector<Graphics::detail::DeviceRect>& rects) {
+        const unsigned char* pixels = cairo_image_surface_get_data(surface);
+        int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        if (!pixels) return false;
+        std::vector<SDL_Rect> parts;
+        parts.reserve(rects.size());
+        for (const Graphics::detail::DeviceRect& r : rects)
+            parts.push_back(SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+        if (framebuffer_) {
+            if (!inWindowMemory_ || pixels != inWindowMemory_ || clearBars_ || barsPainted_) return false;
+            int pixelWidth = 0, pixelHeight = 0;
+            SDL_GetWindowSizeInPixels(window_, &pixelWidth, &pixelHeight);
+            if (pixelWidth != outputWidth_ || pixelHeight != outputHeight_ || width != box_.width ||
+                height != box_.height)
+                return false;
+            for (SDL_Rect& part : parts) {
+                part.x += box_.x;
+                part.y += box_.y;
+            }
+            return SDL_UpdateWindowSurfaceRects(window_, parts.data(), static_cast<int>(parts.size())) == 0;
+        }
+        if (!texture_ || width != textureWidth_ || height != textureHeight_) return false;
+        for (const SDL_Rect& part : parts) {
+            const unsigned char* from = pixels + static_cast<size_t>(part.y) * stride + static_cast<size_t>(part.x) * 4;
+            if (SDL_UpdateTexture(texture_, &part, from, stride) != 0) return false;
+        }
+        Redisplay();
+        return true;
     }
 
     // Puts the frame (device pixels at the output scale) on the screen.
@@ -403,6 +455,7 @@ private:
     bool hasScale_ = false;
     bool fullscreen_ = false;
     bool hasFrame_ = false;
+    bool overlayShown_ = false;  // the window shows the overlay over the last frame
     Overlay overlay_;
 };
 

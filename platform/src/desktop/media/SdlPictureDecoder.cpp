@@ -133,9 +133,9 @@ Graphics::Bitmap* DecodePicture(const std::string& virtualPath, Graphics::Bitmap
         delete bitmap;
         return nullptr;
     }
-    Graphics::detail::BitmapData* data = bitmap->GetData();
-    data->wantedDensity = density;
-    data->decodeDensity = [virtualPath, format](int wanted) {
+    Graphics::detail::CairoRaster* raster = Graphics::detail::CairoRasterOf(*bitmap);
+    raster->wantedDensity = density;
+    raster->decodeDensity = [virtualPath, format](int wanted) {
         result ignored = E_SUCCESS;
         return DecodeAtDensity(virtualPath, format, wanted, ignored);
     };

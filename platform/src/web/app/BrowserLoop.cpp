@@ -16,6 +16,7 @@
 
 #include "app/AppRuntime.h"
 #include "app/ReplayPlayer.h"
+#include "graphics/FrameRecorder.h"  // Required for: TakeScreenDamage
 #include "graphics/GraphicsInternal.h"
 #include "graphics/OutputScale.h"
 #include "io/StoreChanges.h"
@@ -41,11 +42,21 @@ EM_JS(void, js_page_replay_failed, (const char* message), {
 
 long long NowTicks() { return System::detail::PlatformTicks(); }
 
+// The back buffer is drawn straight onto the page's canvas, and a frame repaints only what changed
+// (graphics/FrameRecorder.h): a frame where nothing changed needs nothing of the page.
 class PagePresenter : public Presenter {
 public:
     void Present(const Graphics::Bitmap& screen) override {
-        if (int surface = Graphics::detail::SurfaceOf(screen)) js_page_present(surface);
+        Graphics::detail::ScreenDamage damage = Graphics::detail::TakeScreenDamage(screen);
+        if (damage.IsNothing() && presented_) return;
+        if (int surface = Graphics::detail::SurfaceOf(screen)) {
+            js_page_present(surface);
+            presented_ = true;
+        }
     }
+
+private:
+    bool presented_ = false;
 };
 
 // Everything the loop keeps between the page's calls; made once by RunWindow and never freed (the

@@ -228,7 +228,7 @@ Module.hostPage = (function () {
         screen = id;
         Module.hostSurfaces.showOn(id, canvas);
       }
-      Module.hostSurfaces.get(id);  // strokes lines still waiting
+      Module.hostSurfaces.get(id);  // draws a clear still waiting
       framesPresented++;
     },
     settleForTiming(always) {

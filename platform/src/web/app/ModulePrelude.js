@@ -1,5 +1,6 @@
 // PLATFORM: WEB. The module's start-up settings: where the virtual folders are, silent mode from the
-// page's address (?silent=1), and the "/Home/" folder loaded before main runs.
+// page's address (?silent=1), every frame drawn in full (?fullredraw=1, for measuring and tests), and
+// the "/Home/" folder loaded before main runs.
 // DEPENDS: emscripten's ENV and FS, io/HomeStore.js.
 // The clips are decoded by WebAudio (media/WebAudio.js), not by emscripten's audio preload plugin.
 Module['noAudioDecoding'] = true;
@@ -10,5 +11,6 @@ Module['preRun'].push(function () {
   ENV['SWISHMO_HOME_DIR'] = Module.hostHome.folder;
   // Read by the platform core's setting parser, which refuses values other than yes/no words.
   if (params.has('silent')) ENV['SWISHMO_SILENT_MODE'] = params.get('silent') || '1';
+  if (params.has('fullredraw')) ENV['SWISHMO_FULL_REDRAW'] = params.get('fullredraw') || '1';
   Module.hostHome.mount();
 });

@@ -12,7 +12,7 @@
 #include "Host/Graphics.h"
 #include "Host/Media.h"
 #include "app/AppRuntime.h"
-#include "graphics/CanvasBackend.h"
+#include "graphics/FrontEnd.h"
 
 namespace {
 EM_JS(void, js_page_settle_now, (), { Module.hostPage.settleForTiming(true); });

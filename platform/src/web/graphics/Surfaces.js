@@ -1,6 +1,6 @@
 // PLATFORM: WEB (canvas 2D). The pixel side of Host::Graphics in the browser: a table of canvases
-// (bitmaps, off-screen canvases, the form's back buffer), scaled copies, cached text pictures and
-// the draw calls the C++ side makes. Every surface is stored at device resolution: `scale` device
+// (bitmaps, off-screen canvases, the form's back buffer), scaled copies and
+// the operations the C++ side hands over, one call each. Every surface is stored at device resolution: `scale` device
 // pixels per form pixel, so pictures, text and lines are drawn sharp at the page's output scale.
 // DEPENDS: a DOM (document.createElement('canvas')), the "HostSans" face the loop loads first.
 // LIMITATIONS: main thread only; reading pixels back (tests, screenshots) is slow.
@@ -8,8 +8,6 @@ Module.hostSurfaces = (function () {
   const table = new Map();
   let next = 1;
   const kMaxScaledCopies = 4;
-  const kMaxTextPictures = 32;
-  const textPictures = new Map();  // key -> {canvas, left, top}; oldest first
   // Decoded pictures taken from the preload plugins' table (which then lets go of them), by path: the
   // surfaces made from one share its canvas until something draws into them.
   const pictures = new Map();
@@ -24,8 +22,8 @@ Module.hostSurfaces = (function () {
   function add(canvas, width, height, scale, opaqueFill) {
     const ctx = canvas.getContext('2d');
     const id = next++;
-    table.set(id, { canvas, ctx, width, height, scale, refs: 1, copies: [], opaqueFill, lines: null, clearTo: null,
-      shared: false });
+    table.set(id, { canvas, ctx, width, height, scale, refs: 1, copies: [], opaqueFill, clearTo: null, shared: false,
+      clip: null, clipped: false });
     return id;
   }
 
@@ -40,6 +38,40 @@ Module.hostSurfaces = (function () {
       s.canvas = canvas; s.ctx = ctx; s.shared = false;
     }
     return s;
+  }
+
+  // The clip is kept with the surface, not in its context: pictures and fills are drawn rectangle by
+  // rectangle, which the canvas does as fast as one unclipped call, where a clip of several rectangles
+  // would make every call under it slower; text and strokes clip themselves.
+  function applyClip(s, rects) {
+    s.clip = rects && rects.length ? rects : (rects ? [] : null);
+    s.clipped = rects !== null;
+  }
+
+  // Runs draw(ctx) with the context cut to the surface's clip rectangles.
+  function withClip(s, draw) {
+    const ctx = s.ctx;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.beginPath();
+    const r = s.clip;
+    for (let i = 0; i + 3 < r.length; i += 4) ctx.rect(r[i], r[i + 1], r[i + 2], r[i + 3]);
+    ctx.clip();
+    draw(ctx);
+    ctx.restore();
+    ctx.hostFont = undefined;  // restoring brings back the font of before
+  }
+
+  // Calls each(left, top, right, bottom) for the parts of a device rectangle inside the surface's
+  // clip rectangles (the whole of it when there is no clip).
+  function eachPart(s, left, top, right, bottom, each) {
+    if (!s.clipped) { each(left, top, right, bottom); return; }
+    const r = s.clip;
+    for (let i = 0; i + 3 < r.length; i += 4) {
+      const l = Math.max(left, r[i]), t = Math.max(top, r[i + 1]);
+      const rr = Math.min(right, r[i] + r[i + 2]), b = Math.min(bottom, r[i + 1] + r[i + 3]);
+      if (rr > l && b > t) each(l, t, rr, b);
+    }
   }
 
   function decodedPicture(path) {
@@ -64,37 +96,78 @@ Module.hostSurfaces = (function () {
     if (surface.copies.length) surface.copies = [];
   }
 
-  // Lines of one width and colour drawn one after another (the aiming arc) are stroked as one path:
-  // one stroke costs about as much as many. Any other use of the surface strokes them first.
-  function strokeLines(surface) {
-    const lines = surface.lines;
-    if (!lines) return;
-    surface.lines = null;
-    const ctx = surface.ctx, k = surface.scale;
-    const offset = (lines.width % 2) ? 0.5 : 0;
+  function fill(surface, argb) {
+    const ctx = surface.ctx;
     ctx.save();
-    ctx.setTransform(k, 0, 0, k, 0, 0);
-    ctx.lineWidth = lines.width;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = css(argb);
+    // An opaque colour covers everything anyway; a translucent one must replace the pixels.
+    const opaque = (argb >>> 24) === 255;
+    eachPart(surface, 0, 0, surface.canvas.width, surface.canvas.height, (l, t, r, b) => {
+      if (!opaque) ctx.clearRect(l, t, r - l, b - t);
+      ctx.fillRect(l, t, r - l, b - t);
+    });
+    ctx.restore();
+  }
+
+  // The lines with the form-to-device transform scale k, shifted by (dx, dy) device pixels.
+  function stroke(ctx, k, dx, dy, ends, width, argb) {
+    const offset = (width % 2) ? 0.5 : 0;
+    ctx.save();
+    ctx.setTransform(k, 0, 0, k, dx, dy);
+    ctx.lineWidth = width;
     ctx.lineCap = 'butt';
-    ctx.strokeStyle = css(lines.argb);
+    ctx.strokeStyle = css(argb);
     ctx.beginPath();
-    const p = lines.points;
-    for (let i = 0; i < p.length; i += 4) {
-      ctx.moveTo(p[i] + offset, p[i + 1] + offset);
-      ctx.lineTo(p[i + 2] + offset, p[i + 3] + offset);
+    for (let i = 0; i + 3 < ends.length; i += 4) {
+      ctx.moveTo(ends[i] + offset, ends[i + 1] + offset);
+      ctx.lineTo(ends[i + 2] + offset, ends[i + 3] + offset);
     }
     ctx.stroke();
     ctx.restore();
   }
 
-  function fill(surface, argb) {
-    const ctx = surface.ctx;
-    ctx.save();
-    // An opaque colour covers everything anyway; only a translucent one must replace the pixels.
-    if ((argb >>> 24) !== 255) ctx.globalCompositeOperation = 'copy';
-    ctx.fillStyle = css(argb);
-    ctx.fillRect(0, 0, surface.canvas.width, surface.canvas.height);
-    ctx.restore();
+  // A stroke cut against a clip of several rectangles has its edges shaded a little differently from
+  // the same stroke drawn whole. So it is drawn whole onto a copy of the pixels it can touch (shifted
+  // by whole device pixels, which leaves the shading as it is), and the copy comes back through the clip.
+  function strokeClipped(d, ends, width, argb) {
+    const k = d.scale, reach = width / 2 + 1;
+    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    for (let i = 0; i + 1 < ends.length; i += 2) {
+      x0 = Math.min(x0, ends[i]); x1 = Math.max(x1, ends[i]);
+      y0 = Math.min(y0, ends[i + 1]); y1 = Math.max(y1, ends[i + 1]);
+    }
+    // A margin well past the stroke: the copy's edge must not cut it (that would shade it as a clip does).
+    const margin = 2 + 2 * Math.ceil(k);
+    const left = Math.max(0, Math.floor((x0 - reach) * k) - margin);
+    const top = Math.max(0, Math.floor((y0 - reach) * k) - margin);
+    const right = Math.min(d.canvas.width, Math.ceil((x1 + reach) * k) + margin);
+    const bottom = Math.min(d.canvas.height, Math.ceil((y1 + reach) * k) + margin);
+    if (right <= left || bottom <= top) return;
+    const w = right - left, h = bottom - top;
+    const copy = scratchOf(w, h), ctx = copy.getContext('2d');
+    ctx.globalCompositeOperation = 'copy';
+    ctx.drawImage(d.canvas, left, top, w, h, 0, 0, w, h);
+    ctx.globalCompositeOperation = 'source-over';
+    stroke(ctx, k, -left, -top, ends, width, argb);
+    // Back inside the clip: cleared, then the copy's pixels over nothing, which are then the copy's.
+    d.ctx.save();
+    d.ctx.setTransform(1, 0, 0, 1, 0, 0);
+    eachPart(d, left, top, right, bottom, (l, t, r, b) => {
+      d.ctx.clearRect(l, t, r - l, b - t);
+      d.ctx.drawImage(copy, l - left, t - top, r - l, b - t, l, t, r - l, b - t);
+    });
+    d.ctx.restore();
+  }
+
+  // One scratch canvas for clipped strokes, grown as needed (a canvas made per stroke costs more than
+  // the stroke); what it held before is replaced by each use.
+  let scratch = null;
+  function scratchOf(w, h) {
+    if (!scratch || scratch.width < w || scratch.height < h) {
+      scratch = newCanvas(Math.max(w, scratch ? scratch.width : 0), Math.max(h, scratch ? scratch.height : 0));
+    }
+    return scratch;
   }
 
   // A clear waits for the next drawing: the form clears its back buffer before every frame, and a
@@ -103,7 +176,6 @@ Module.hostSurfaces = (function () {
     const s = table.get(id);
     if (!s) return s;
     if (s.clearTo !== null) { const argb = s.clearTo; s.clearTo = null; fill(s, argb); }
-    if (s.lines) strokeLines(s);
     return s;
   }
 
@@ -177,40 +249,6 @@ Module.hostSurfaces = (function () {
     ctx.fillText(text, ox, oy);
   }
 
-  // A text seen a second time is drawn once onto a picture of its own and composited from then on
-  // (most texts, like the score, stay the same from frame to frame); a text seen once (the running
-  // clock) is painted straight onto the target. left/top: the picture's corner from the glyph origin.
-  const seenOnce = new Map();
-  const kMaxSeen = 64;
-  function textPicture(key, text, font, radius, argb) {
-    let picture = textPictures.get(key);
-    if (picture) {
-      textPictures.delete(key);
-      textPictures.set(key, picture);
-      return picture;
-    }
-    if (!seenOnce.has(key)) {
-      seenOnce.set(key, true);
-      if (seenOnce.size > kMaxSeen) seenOnce.delete(seenOnce.keys().next().value);
-      return null;
-    }
-    seenOnce.delete(key);
-    setFont(probe, font);
-    const m = probe.measureText(text);
-    const margin = radius + 1;
-    const left = Math.ceil(m.actualBoundingBoxLeft), right = Math.ceil(m.actualBoundingBoxRight);
-    const ascent = Math.ceil(m.actualBoundingBoxAscent), descent = Math.ceil(m.actualBoundingBoxDescent);
-    const canvas = newCanvas(left + right + 2 * margin, ascent + descent + 2 * margin);
-    const ctx = canvas.getContext('2d');
-    setFont(ctx, font);
-    const ox = margin + left, oy = margin + ascent;
-    paintText(ctx, text, ox, oy, radius, argb);
-    picture = { canvas, left: -ox, top: -oy };
-    textPictures.set(key, picture);
-    if (textPictures.size > kMaxTextPictures) textPictures.delete(textPictures.keys().next().value);
-    return picture;
-  }
-
   return {
     // A new surface of width x height form pixels at `scale`; transparent, or black when opaqueFill.
     create(width, height, scale, opaqueFill) {
@@ -263,7 +301,7 @@ Module.hostSurfaces = (function () {
     },
     drawBitmap(dst, src, x, y, width, height) {
       const into = target(dst), source = table.get(src);
-      if (into && source && into.clearTo !== null && !into.lines && source.opaqueFill &&
+      if (into && source && into.clearTo !== null && source.opaqueFill &&
           x <= 0 && y <= 0 && x + width >= into.width && y + height >= into.height) {
         into.clearTo = null;
       }
@@ -273,7 +311,14 @@ Module.hostSurfaces = (function () {
       const dw = Math.round(width * k), dh = Math.round(height * k);
       if (dw <= 0 || dh <= 0) return;
       const image = s.canvas.width === dw && s.canvas.height === dh ? s.canvas : scaledCopy(s, dw, dh);
-      d.ctx.drawImage(image, Math.round(x * k), Math.round(y * k));
+      const ix = Math.round(x * k), iy = Math.round(y * k);
+      if (!d.clipped) {
+        d.ctx.drawImage(image, ix, iy);
+      } else {
+        eachPart(d, ix, iy, ix + dw, iy + dh, (l, t, r, b) => {
+          d.ctx.drawImage(image, l - ix, t - iy, r - l, b - t, l, t, r - l, b - t);
+        });
+      }
       changed(d);
     },
     drawText(dst, x, y, text, style, size, argb) {
@@ -285,31 +330,44 @@ Module.hostSurfaces = (function () {
       const radius = Math.max(1, Math.round((size >= 36 ? 2 : 1) * k));
       // The point is the text's top-left: the baseline sits one font ascent below it.
       const ox = Math.round(x * k), oy = Math.round(y * k) + Math.round(ascentOf(font));
-      const picture = textPicture(k + '|' + style + '|' + size + '|' + argb + '|' + text, text, font, radius, argb);
-      if (picture) {
-        d.ctx.drawImage(picture.canvas, ox + picture.left, oy + picture.top);
-      } else {
+      // Painted in place every time, so that a text draws the same pixels whatever was drawn before:
+      // a frame repainted only where it changed must match the frame drawn in full.
+      if (!d.clipped) {
         setFont(d.ctx, font);
         paintText(d.ctx, text, ox, oy, radius, argb);
+      } else {
+        withClip(d, (ctx) => {
+          ctx.setTransform(1, 0, 0, 1, 0, 0);
+          ctx.font = font;
+          ctx.textBaseline = 'alphabetic';
+          paintText(ctx, text, ox, oy, radius, argb);
+        });
       }
       changed(d);
       return true;
     },
-    drawLine(dst, x1, y1, x2, y2, width, argb) {
-      const d = target(dst);
+    // A batch of lines in one width and colour, as one path: one stroke costs about as much as many.
+    // ends holds x1, y1, x2, y2 for each line, in form pixels.
+    strokeLines(dst, ends, width, argb) {
+      target(dst);
+      const d = use(dst);
       if (!d) return;
-      // Another width or colour strokes the waiting lines, over a waiting clear applied first.
-      if (d.lines && (d.lines.width !== width || d.lines.argb !== argb)) use(dst);
-      if (!d.lines) d.lines = { width, argb, points: [] };
-      d.lines.points.push(x1, y1, x2, y2);
+      if (d.clipped) strokeClipped(d, ends, width, argb);
+      else stroke(d.ctx, d.scale, 0, 0, ends, width, argb);
       changed(d);
     },
     clear(dst, argb) {
       const d = target(dst);
       if (!d) return;
-      d.lines = null;  // covered anyway
       d.clearTo = argb;
       changed(d);
+    },
+    // From now on drawing changes only the pixels inside rects (x, y, width, height in device pixels,
+    // four numbers each; none: nothing changes); null draws everywhere again. What is still waiting
+    // (a clear) is drawn first, inside the clip of its moment.
+    setClip(id, rects) {
+      const s = use(id);
+      if (s) applyClip(s, rects ? Array.from(rects) : null);
     },
     // Straight 0xAARRGGBB of form pixel (x, y): the device pixel at its centre.
     readPixel(id, x, y) {

@@ -1,0 +1,104 @@
+// Frames repainted only where they changed, in the browser: at a few points of a round the page's
+// canvas holds, pixel for pixel, what it holds with every frame drawn in full (?fullredraw=1): a fresh
+// round, the aim preview held, the field after a basket (the running clock left out), and the
+// settings after a change of background. Debian's chromium, headless, on a desktop and a phone.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { click, launch, pagePoint, serve, waitForFrames, watchErrors } from './harness.mjs';
+
+const kDesktop = { viewport: { width: 1280, height: 800 } };
+const kPhone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+// The seed that puts the fresh round's ball at (530, 380), from where a drag to (330, 230) scores
+// (emscripten's rand() is a 64-bit LCG: the first seed whose rand() % 19 is spot 18).
+const kSpot = [530, 380];
+const kThrowEnd = [330, 230];
+const kSeed = (() => {
+  for (let seed = 1n; ; seed++) {
+    const state = (6364136223846793005n * (seed - 1n) + 1n) & ((1n << 64n) - 1n);
+    if (Number(state >> 33n) % 19 === 18) return Number(seed);
+  }
+})();
+const kClock = [500, 0, 150, 64];
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+// A digest of every pixel of the canvas, with the form rectangles in `without` left out.
+function canvasDigest(page, without = []) {
+  return page.evaluate((without) => {
+    const c = document.getElementById('screen');
+    const k = c.width / 800;
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const skip = without.map(([x, y, w, h]) => [Math.floor(x * k), Math.floor(y * k), Math.ceil((x + w) * k),
+      Math.ceil((y + h) * k)]);
+    let hash = 2166136261;
+    for (let py = 0; py < c.height; py++) {
+      for (let px = 0; px < c.width; px++) {
+        if (skip.some(([l, t, r, b]) => px >= l && px < r && py >= t && py < b)) continue;
+        const i = (py * c.width + px) * 4;
+        for (let j = 0; j < 4; j++) hash = Math.imul(hash ^ data[i + j], 16777619) >>> 0;
+      }
+    }
+    return { hash, width: c.width, height: c.height };
+  }, without);
+}
+
+// The round's points, as digests, on a page opened with query.
+async function playRound(options, query) {
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  const errors = watchErrors(page);
+  await page.goto(server.url + query);
+  await waitForFrames(page);
+  const points = {};
+  // A fresh round: settings and back.
+  await click(page, 50, 25);
+  await waitForFrames(page);
+  await click(page, 90, 450);
+  await waitForFrames(page, 5);
+  points.fresh = await canvasDigest(page);
+  // Aiming, held: the arc preview.
+  const [x0, y0] = await pagePoint(page, ...kSpot);
+  const [x1, y1] = await pagePoint(page, ...kThrowEnd);
+  await page.mouse.move(x0, y0);
+  await page.mouse.down();
+  await page.mouse.move(x1, y1, { steps: 5 });
+  await waitForFrames(page, 5);
+  points.aiming = await canvasDigest(page);
+  // The throw, and the field once the ball and its pop-up are gone; the clock runs on.
+  await page.mouse.up();
+  await page.waitForTimeout(5000);
+  await waitForFrames(page);
+  points.afterBasket = await canvasDigest(page, [kClock]);
+  // The settings, with the second background chosen.
+  await click(page, 50, 25);
+  await waitForFrames(page);
+  await click(page, 590, 214);
+  await waitForFrames(page, 5);
+  points.settings = await canvasDigest(page);
+  assert.deepEqual(errors, []);
+  await context.close();
+  return points;
+}
+
+describe('damage tracking', () => {
+  for (const [device, options] of [['desktop', kDesktop], ['phone', kPhone]]) {
+    test(`on a ${device}, the canvas equals the one drawn in full at each point of a round`, async () => {
+      const tracked = await playRound(options, `?seed=${kSeed}`);
+      const full = await playRound(options, `?seed=${kSeed}&fullredraw=1`);
+      for (const point of Object.keys(full)) assert.deepEqual(tracked[point], full[point], point);
+      assert.notEqual(tracked.fresh.hash, tracked.aiming.hash, 'the preview shows');
+      assert.notEqual(tracked.fresh.hash, tracked.settings.hash, 'the settings show');
+    });
+  }
+});
