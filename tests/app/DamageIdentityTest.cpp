@@ -131,8 +131,8 @@ void PlayReplayScript(App::Session& session) {
             case App::detail::ScriptAction::Key: session.Key(static_cast<Ui::KeyCode>(e.keyCode)); break;
             case App::detail::ScriptAction::Background: session.Background(); break;
             case App::detail::ScriptAction::Foreground: session.Foreground(); break;
-            case App::detail::ScriptAction::Screenshot: break;
             case App::detail::ScriptAction::Quit: return;
+            default: break;  // screenshots, and the lines only a recording has
         }
     }
 }

@@ -148,9 +148,14 @@ TEST_F(ReplayLauncherTest, TheLastRunIsKeptAndTheBestOnlyWhenARoundSetsABestScor
     // as the round ends all the same: a run killed on its results screen leaves it behind, closed
     // at the round's end, 90 s after the first throw at 568 ms.
     std::string longer = runDir + "/longer.script";
-    WriteFile(longer, ReadFile(round).substr(0, ReadFile(round).rfind("101100 quit")) + "3000000 quit\n");
-    RunResult killed = RunCommand("cd '" + runDir + "' && timeout -s KILL 4 '" + launcher + "' --home '" + home +
-                                  "' --seed 7 --script '" + longer + "'");
+    WriteFile(longer, ReadFile(round).substr(0, ReadFile(round).rfind("101100 quit")) + "100000000 quit\n");
+    std::filesystem::remove(home + "/last-round.replay");
+    // Killed once the round's end has left its recording behind (the file appears whole, by a rename),
+    // long before the script's last line: the kill waits on the file, not on the wall clock.
+    RunResult killed = RunCommand("cd '" + runDir + "' && { '" + launcher + "' --home '" + home + "' --seed 7 --script '" +
+                                  longer + "' & pid=$!; n=0; while [ ! -e '" + home +
+                                  "/last-round.replay' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; "
+                                  "kill -KILL $pid; wait $pid; }");
     EXPECT_NE(killed.status, 0) << "the run was to be killed on its results screen";
     EXPECT_EQ(ReadFile(home + "/best-round.replay"), best);
     std::string last = ReadFile(home + "/last-round.replay");
