@@ -45,8 +45,10 @@ int Write_Error(char* format, ...) {
 
 int Close_Error_File() {
     if (!fp_error) return 0;
+    // The closing line goes through "%s", so that it is never read as a format itself.
+    static char asText[] = "%s";
     static char closing[] = "\nClosing Error Output File.";
-    Write_Error(closing);
+    Write_Error(asText, closing);
     std::fclose(fp_error);
     fp_error = nullptr;
     return 1;

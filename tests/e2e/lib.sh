@@ -1,5 +1,19 @@
-# Shared by the window tests (sourced): a private Xvfb server, the sanitizer build's preload, and the
-# wait for the game to end. Needs Xvfb and xdpyinfo; callers define fail().
+# Shared by the window tests (sourced): a private Xvfb server and an environment that keeps the game
+# on it, the sanitizer build's preload, and the waits for the first frames and for the game to end.
+# Needs Xvfb and xdpyinfo; callers define fail().
+
+# use_own_display_env: drops what the caller's environment would otherwise hand to SDL: a video, render
+# or audio driver (SDL_VIDEODRIVER=dummy would open the window where no X server sees it), any SDL hint
+# given as a variable, a Wayland compositor's socket. Sound goes to SDL's dummy output.
+use_own_display_env() {
+  local name
+  for name in $(compgen -e); do
+    case $name in
+      SDL_* | WAYLAND_DISPLAY | WAYLAND_SOCKET) unset "$name" ;;
+    esac
+  done
+  export SDL_AUDIODRIVER=dummy
+}
 
 # start_xvfb WIDTHxHEIGHT LOGFILE: starts an X server with one screen of that size, sets XVFB_DISPLAY
 # (":N") and adds its process to XVFB_PIDS (stop_xvfbs ends them all). Xvfb picks a free display itself
@@ -38,6 +52,17 @@ sanitizer_preload() {
     dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -1)
     [ -n "$dri" ] && echo "$(gcc -print-file-name=libasan.so) $dri"
   fi
+}
+
+# wait_for_frames LOG N: waits up to 20 s until the frame log LOG ($SWISHMO_FRAME_LOG) holds N drawn
+# frames, so that a screenshot shows the game and not a window that has not been drawn yet (a sanitizer
+# build under load can take seconds for its first frame). False when they do not come.
+wait_for_frames() {
+  for _ in $(seq 200); do
+    [ "$(grep -cv '^#' "$1" 2>/dev/null)" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # wait_for_exit PID: waits up to 10 s for the process (a child of this shell) to end and sets STATUS to

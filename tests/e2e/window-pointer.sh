@@ -34,10 +34,9 @@ export DISPLAY=$XVFB_DISPLAY
 # The mouse stays outside the game's window: only the keyboard plays.
 xdotool mousemove 1010 760
 
-unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy
+use_own_display_env
 PRELOAD=$(sanitizer_preload "$BUILD/swishmo")
-LD_PRELOAD="$PRELOAD" SWISHMO_DUMP_STATE="$WORK/state.txt" timeout 120 "$BUILD/swishmo" --home "$WORK/home" \
+LD_PRELOAD="$PRELOAD" SWISHMO_DUMP_STATE="$WORK/state.txt" SWISHMO_FRAME_LOG="$WORK/frames.log" timeout 120 "$BUILD/swishmo" --home "$WORK/home" \
   >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 
@@ -45,7 +44,8 @@ WID=$(timeout 20 xdotool search --sync --name '^Swishmo$' 2>/dev/null | head -1)
 [ -n "$WID" ] || fail "the Swishmo window did not appear: $(cat "$WORK/app.log")"
 xdotool windowmove --sync "$WID" 0 0 >/dev/null 2>&1 || xdotool windowmove "$WID" 0 0
 xdotool windowfocus --sync "$WID" 2>/dev/null || true
-sleep 1
+wait_for_frames "$WORK/frames.log" 3 || fail "swishmo drew no frames: $(cat "$WORK/app.log")"
+sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$WID")"  # X Y WIDTH HEIGHT
 
 shot() { import -window root -crop "800x480+$X+$Y" +repage "$WORK/$1.png" || fail "screenshot $1 failed"; }

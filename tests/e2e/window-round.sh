@@ -28,8 +28,7 @@ done
 start_xvfb 1024x768 "$WORK/xvfb.log" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 export DISPLAY=$XVFB_DISPLAY
 
-unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy
+use_own_display_env
 PRELOAD=$(sanitizer_preload "$BUILD/swishmo")
 LD_PRELOAD="$PRELOAD" SWISHMO_FRAME_LOG="$WORK/frames.log" timeout 120 "$BUILD/swishmo" --home "$WORK/home" \
   >"$WORK/app.log" 2>&1 &
@@ -39,7 +38,8 @@ WID=$(timeout 20 xdotool search --sync --name '^Swishmo$' 2>/dev/null | head -1)
 [ -n "$WID" ] || fail "the Swishmo window did not appear: $(cat "$WORK/app.log")"
 xdotool windowmove --sync "$WID" 0 0 >/dev/null 2>&1 || xdotool windowmove "$WID" 0 0
 xdotool windowfocus --sync "$WID" 2>/dev/null || true
-sleep 1
+wait_for_frames "$WORK/frames.log" 3 || fail "swishmo drew no frames: $(cat "$WORK/app.log")"
+sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$WID")"  # X Y WIDTH HEIGHT
 [ "$WIDTH" = 800 ] && [ "$HEIGHT" = 480 ] || fail "window is ${WIDTH}x${HEIGHT}, expected 800x480"
 
@@ -102,7 +102,8 @@ APP_PID=$!
 WID=$(timeout 20 xdotool search --sync --name '^Swishmo$' 2>/dev/null | head -1)
 [ -n "$WID" ] || fail "the --scale 2 window did not appear: $(cat "$WORK/app2.log")"
 xdotool windowmove --sync "$WID" 0 0 >/dev/null 2>&1 || xdotool windowmove "$WID" 0 0
-sleep 1
+wait_for_frames "$WORK/frames2.log" 3 || fail "swishmo at --scale 2 drew no frames: $(cat "$WORK/app2.log")"
+sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 [ "$WIDTH" = 1600 ] && [ "$HEIGHT" = 960 ] || fail "--scale 2 window is ${WIDTH}x${HEIGHT}, expected 1600x960"
 import -window root -crop "1600x960+$X+$Y" +repage "$WORK/scale2.png" || fail "screenshot at scale 2 failed"
@@ -136,7 +137,9 @@ PY
   echo "window-round: scale 2 edge energy over $area: ${RATIO}x the 1x frame scaled up"
   python3 -c "import sys; sys.exit(0 if float('$RATIO') >= 1.5 else 1)" || fail "the scale 2 picture is not sharper ($RATIO)"
 done
-xdotool key --window "$WID" Escape
+# The press alone: the game closes its window on it, and a release sent after it would go to a window
+# that no longer exists (an X error that ends xdotool).
+xdotool keydown --window "$WID" Escape || fail "xdotool could not send Escape to the window"
 wait_for_exit "$APP_PID"
 APP_PID=""
 [ -n "$STATUS" ] || fail "swishmo at --scale 2 did not end on Escape"

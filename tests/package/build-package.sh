@@ -13,4 +13,9 @@ make -C "$src" --no-print-directory package PACKAGE_BUILD="$pkg" JOBS="$jobs" >"
   fail "make package failed; the end of $pkg.log:
 $(tail -n 30 "$pkg.log")"
 [ -f "$deb" ] || fail "make package wrote no $deb: $(ls "$pkg"/*.deb 2>/dev/null)"
+# Built with Debian's flags, a format string that is not a literal among them an error.
+for lang in C CXX; do
+  grep -q "^CMAKE_${lang}_FLAGS:.*-Werror=format-security" "$pkg/CMakeCache.txt" ||
+    fail "the package's $lang flags lack -Werror=format-security: $(grep "^CMAKE_${lang}_FLAGS:" "$pkg/CMakeCache.txt")"
+done
 echo "package: $deb"

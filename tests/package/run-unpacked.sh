@@ -8,6 +8,9 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 deb=$1 src=$2
 [ -f "$deb" ] || fail "no package $deb"
+. "$src/tests/e2e/lib.sh"
+# Nothing the caller exported (SDL_VIDEODRIVER=dummy, say) decides where the window opens.
+use_own_display_env
 make_tmp
 root=$tmp/root
 dpkg-deb -x "$deb" "$root"
@@ -15,8 +18,7 @@ launcher=$root/usr/games/swishmo
 libs=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/swishmo
 mkdir "$tmp/run"
 cd "$tmp/run"
-clean_env=(env -u LD_LIBRARY_PATH -u SWISHMO_RES_DIR -u SWISHMO_HOME_DIR -u XDG_DATA_HOME HOME="$tmp/home"
-           SDL_AUDIODRIVER=dummy)
+clean_env=(env -u LD_LIBRARY_PATH -u SWISHMO_RES_DIR -u SWISHMO_HOME_DIR -u XDG_DATA_HOME HOME="$tmp/home")
 
 # Headless: the aiming screenshot's script; the dynamic loader says where each library came from.
 "${clean_env[@]}" LD_DEBUG=libs LD_DEBUG_OUTPUT="$tmp/ld" "$launcher" --seed 7 \
@@ -45,7 +47,6 @@ check "backboard" 12x40+70+120 'r > 200 && g > 200 && b > 200'
 diff -u "$src/tests/app/replay/round.expected" "$tmp/state.txt" >&2 || fail "the packaged game replays the round differently"
 
 # A window under Xvfb carries the icon from the unpacked icon theme.
-. "$src/tests/e2e/lib.sh"
 game=""
 trap 'kill $game 2>/dev/null || true; stop_xvfbs || true; wait 2>/dev/null || true; rm -rf "$tmp"' EXIT
 start_xvfb 1024x768 "$tmp/xvfb.log" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"

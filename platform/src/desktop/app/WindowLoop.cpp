@@ -122,7 +122,7 @@ public:
     ~Window() override {
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
+        if (window_) Close();
     }
 
     bool Open(const LaunchOptions& options) {
@@ -242,6 +242,22 @@ public:
     }
 
 private:
+    // On X11, SDL ends each wait for events by sending the window a message over a second connection
+    // to the server, and the last one may not have reached the server when the loop ends. Were the
+    // window destroyed first, the server would answer that message with BadWindow, and Xlib ends the
+    // process on any X error. So the window is hidden, and events are pumped for a moment (SDL sends
+    // no such message outside a wait) before it is destroyed.
+    void Close() {
+        const int kDrainMs = 20;
+        SDL_HideWindow(window_);
+        for (int ms = 0; ms < kDrainMs; ++ms) {
+            SDL_PumpEvents();
+            SDL_Delay(1);
+        }
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+
     // The largest whole multiple of 800x480 that fits the display the window opens on.
     static int FitDisplayScale() {
         SDL_Rect usable;
