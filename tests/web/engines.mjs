@@ -11,14 +11,13 @@
 //   resize(width, height) (a phone turned), screenshot({ path }), errors() (uncaught errors, rejections and console.error of the page),
 //   close(), kill() (ends the browser at once, as a crash or a closed app would).
 // A browser on a profile folder of its own (engine.launchOn(dir)) keeps the site's storage in that
-// folder: its open(base, device) gives sessions that share it, kill() ends the browser process with
-// SIGKILL and leaves the folder as the crash left it, and a new launchOn(dir) reopens it. An engine
+// folder: its open(base, device) gives sessions that share it, kill() ends the browser's processes
+// with SIGKILL and leaves the folder as the crash left it, and a new launchOn(dir) reopens it. An engine
 // whose automation keeps storage in memory only says why in engine.profileLimit.
 // Every page is served with a small script of the test's own at the top of its head (the collector
 // of errors, and any init scripts the test gives), so that it runs before the page's own scripts in
 // every engine: WebKitGTK's automation has no init scripts and shows no console messages.
 import { execFileSync, spawn } from 'node:child_process';
-import { once } from 'node:events';
 import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
@@ -45,11 +44,21 @@ function track(child) {
   return child;
 }
 
-async function killChild(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const exited = once(child, 'exit');
-  child.kill('SIGKILL');
-  await exited;
+// A browser started as the leader of a process group of its own: its helper processes (renderers,
+// the network service, content processes) are of that group.
+const groupAlive = (pid) => {
+  try { process.kill(-pid, 0); return true; } catch (e) { return e.code !== 'ESRCH'; }
+};
+
+// Waits until no process of the group is left (the folder it wrote to is then still).
+async function groupGone(pid) {
+  await waitUntil(() => !groupAlive(pid), `the processes of ${pid} to end`);
+}
+
+// Ends every process of the browser's group with SIGKILL at once, as a crash would.
+async function killGroup(child) {
+  try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* gone already */ }
+  await groupGone(child.pid);
 }
 
 function stopChild(child) {
@@ -354,7 +363,7 @@ const chromium = {
     const { chromium: type } = await import('playwright-core');
     const args = [...kChromiumArgs, `--user-data-dir=${profile}`, '--remote-debugging-port=0', 'about:blank'];
     if (kRoot) args.push('--no-sandbox');
-    const child = track(spawn(chromiumPath(), args, { stdio: ['ignore', 'ignore', 'pipe'] }));
+    const child = track(spawn(chromiumPath(), args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true }));
     const endpoint = await new Promise((resolve, reject) => {
       let text = '';
       child.once('exit', (code) => reject(new Error(`chromium ended with ${code}: ${text}`)));
@@ -370,8 +379,7 @@ const chromium = {
     const context = browser.contexts()[0];
     return {
       open: (base, device) => ChromiumSession.openIn(context, base, device),
-      kill: async () => { await killChild(child); await browser.close().catch(() => {}); },
-      close: async () => { await browser.close().catch(() => {}); await stopChild(child); },
+      kill: async () => { await killGroup(child); await browser.close().catch(() => {}); },
     };
   },
   emulatesTouch: true,
@@ -442,7 +450,7 @@ const firefox = {
   async start() {
     this.dir = mkdtempSync(path.join(os.tmpdir(), 'swishmo-firefox-'));
     this.pulse = await startPulse(this.dir);
-    this.browser = await this.launch();
+    this.browser = null;
   },
   async launch(userDataDir) {
     const { default: puppeteer } = await import('puppeteer-core');
@@ -452,25 +460,30 @@ const firefox = {
       extraPrefsFirefox: { 'media.autoplay.default': 1, 'media.autoplay.blocking_policy': 0 },
     });
   },
-  open(base, device) { return FirefoxSession.open(this, base, device); },
+  // The shared browser starts with its first session (a run of browsers on profiles needs none).
+  async open(base, device) {
+    if (!this.browser) this.browser = await this.launch();
+    return FirefoxSession.open(this, base, device);
+  },
   // Firefox on the folder as its profile (-profile DIR). Its pages open in the default context: a
   // context made over WebDriver BiDi is a container whose storage a new process would not find.
+  // Puppeteer starts Firefox as the leader of a process group of its own.
   async launchOn(profile) {
     const browser = await this.launch(profile);
+    const child = browser.process();
     return {
       open: (base, device) => FirefoxSession.open(this, base, device, browser),
       kill: async () => {
-        const child = browser.process();
-        if (child) await killChild(child);
+        await killGroup(child);
         await browser.close().catch(() => {});
       },
-      close: () => browser.close().catch(() => {}),
     };
   },
   emulatesTouch: false,
   async kill() {
-    this.browser.process()?.kill('SIGKILL');
-    await this.browser.close().catch(() => {});
+    this.browser?.process()?.kill('SIGKILL');
+    await this.browser?.close().catch(() => {});
+    this.browser = null;
     await stopChild(this.pulse.child);
     await this.start();
   },
@@ -506,6 +519,8 @@ async function startXvfb() {
   return { child, display };
 }
 
+const kScriptLimitMs = 30000;
+
 // A MiniBrowser of its own, driven by the WebKitWebDriver at driverUrl.
 async function miniBrowser(driverUrl) {
   const { Builder } = webkit.selenium;
@@ -513,7 +528,10 @@ async function miniBrowser(driverUrl) {
     browserName: 'MiniBrowser',
     'webkitgtk:browserOptions': { binary: miniBrowserPath(), args: ['--automation'] },
   }).build();
-  await driver.manage().setTimeouts({ script: 30000 });
+  // No script time limit in the page: WebKitGTK's automation would time each script with the page's
+  // own setTimeout, which a test may have replaced by a clock of its own (virtualClock). The limit
+  // is kept on this side instead (evaluate).
+  await driver.manage().setTimeouts({ script: null });
   return driver;
 }
 
@@ -552,6 +570,18 @@ class WebKitSession extends Session {
   }
 
   async evaluate(fn, arg) {
+    let timer;
+    const limit = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error(`${this.engine}: script timed out after ${kScriptLimitMs} ms`)), kScriptLimitMs);
+    });
+    try {
+      return await Promise.race([this.evaluateInPage(fn, arg), limit]);
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  async evaluateInPage(fn, arg) {
     const out = await this.driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
        Promise.resolve().then(() => ${call(fn, arg)})
@@ -684,7 +714,6 @@ const webkit = {
         return WebKitSession.openWindow(driver, home, base, device);
       },
       kill: () => this.killDriver(service),
-      close: async () => { await driver.quit().catch(() => {}); await stopChild(service.child); },
     };
   },
   emulatesTouch: false,
@@ -716,9 +745,12 @@ export function forEachEngine({ describe, before, after, afterEach }, define) {
         await engine.start();
       });
       const runs = [];
+      const profiles = [];
+      // A test's browsers on profile folders are killed (at once) after it, and its folders go.
       const endAll = async () => {
         for (const s of sessions.splice(0)) await s.close();
-        for (const r of runs.splice(0)) await r.close();
+        for (const r of runs.splice(0)) await r.kill();
+        for (const dir of profiles.splice(0)) rmSync(dir, { recursive: true, force: true });
       };
       afterEach(endAll);
       after(async () => {
@@ -735,14 +767,19 @@ export function forEachEngine({ describe, before, after, afterEach }, define) {
       };
       context.open = (device = devices.desktop, query = '', initScripts = []) =>
         load((base, d) => engine.open(base, d), device, query, initScripts);
-      // A browser of its own on the profile folder; its open() is as context.open.
+      // A browser of its own on a profile folder: a new one (removed after the test) unless given,
+      // as run.profile of an earlier browser is to open it again. Its open() is as context.open.
       context.launchOn = async (profile) => {
+        if (!profile) {
+          profile = mkdtempSync(path.join(os.tmpdir(), `swishmo-profile-${name}-`));
+          profiles.push(profile);
+        }
         const run = await engine.launchOn(profile);
         runs.push(run);
         return {
+          profile,
           open: (device = devices.desktop, query = '', initScripts = []) => load(run.open, device, query, initScripts),
           kill: () => run.kill(),
-          close: () => run.close(),
         };
       };
       define(context);

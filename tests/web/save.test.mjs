@@ -82,19 +82,14 @@ async function openGame(run, query = '', initScripts = []) {
   return page;
 }
 
-const kClockStep = 10000;
-
 // The replay recording's round (tests/app/replay/round.script) up to its results screen, on the
 // page's clock; then, frame by frame, the page cut off in the turn of the best score's commit.
 async function playRoundToItsCommit(page) {
   await page.evaluate(() => window.testClock.pause());
   const t0 = await page.evaluate(() => window.swishmo.startTicks);
-  // WebKitGTK's automation times each script with the page's own setTimeout: one call moves the
-  // clock by less than its 30 s limit, or the call's own time limit would come due within it.
   const at = async (ms) => {
-    for (let left = t0 + ms - await page.evaluate(() => performance.now()); left > 0; left -= kClockStep) {
-      await page.evaluate((n) => window.testClock.runFor(n), Math.min(left, kClockStep));
-    }
+    const left = t0 + ms - await page.evaluate(() => performance.now());
+    if (left > 0) await page.evaluate((n) => window.testClock.runFor(n), left);
   };
   const script = readFileSync(path.join(root, 'tests/app/replay/round.script'), 'utf8')
     .split('\n').map((l) => l.replace(/#.*/, '').trim().split(/\s+/)).filter((w) => w.length >= 4);
@@ -148,20 +143,9 @@ const kDamages = {
 };
 
 forEachEngine({ describe, before, after, afterEach }, ({ launchOn, engine }) => {
-  // A browser on a fresh profile folder, removed after the test (its browsers are closed first).
-  const profiles = [];
-  const newProfile = () => {
-    const dir = mkdtempSync(path.join(os.tmpdir(), `swishmo-profile-${engine.name}-`));
-    profiles.push(dir);
-    return dir;
-  };
-  afterEach(() => {
-    for (const dir of profiles.splice(0)) rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
-  });
-
   describe('a save outlives the page', () => {
     test('a background chosen and the page closed in the same task is there after reopening', async () => {
-      const run = await launchOn(newProfile());
+      const run = await launchOn();
       const page = await openGame(run);
       await chooseSecondBackgroundCutOff(page);
       // The field with the chosen background (drawn after the page lost its storage).
@@ -173,25 +157,22 @@ forEachEngine({ describe, before, after, afterEach }, ({ launchOn, engine }) => 
       assert.deepEqual(await rowOfType(again, kBackground), [kBackground, 1]);
       // Once the write-back has it, the journal is cleared.
       await settled(again);
-      await run.close();
     });
 
     test('a background chosen and the browser killed a frame later is there after a restart',
       { skip: engine.profileLimit }, async () => {
-        const profile = newProfile();
-        const run = await launchOn(profile);
+        const run = await launchOn();
         const page = await openGame(run);
         await chooseSecondBackgroundCutOff(page);
         await waitForFrames(page, 1);
         await run.kill();
-        const restarted = await launchOn(profile);
+        const restarted = await launchOn(run.profile);
         const again = await openGame(restarted);
         assert.deepEqual(await rowOfType(again, kBackground), [kBackground, 1]);
-        await restarted.close();
       });
 
     test('a best score reached at the end of a round and the page closed at once is kept', async () => {
-      const run = await launchOn(newProfile());
+      const run = await launchOn();
       const page = await run.open(devices.desktop, `?seed=${basketThrow.seed}`, [virtualClock]);
       await page.waitForFunction(() => window.swishmo && window.swishmo.framesDrawn > 0);
       await playRoundToItsCommit(page);
@@ -201,13 +182,12 @@ forEachEngine({ describe, before, after, afterEach }, ({ launchOn, engine }) => 
       const expected = Number(/^score (\d+)$/m.exec(readFileSync(path.join(root, 'tests/app/replay/round.expected'), 'utf8'))[1]);
       assert.ok(expected > 0);
       assert.deepEqual(await rowOfType(again, kBest), [kBest, expected]);
-      await run.close();
     });
   });
 
   describe('the journal on the next load', () => {
     test('a journal older than what IndexedDB holds does not bring an earlier choice back', async () => {
-      const run = await launchOn(newProfile());
+      const run = await launchOn();
       const first = await openGame(run);
       await chooseSecondBackgroundCutOff(first);
       const journal = await first.evaluate(() => Object.entries(localStorage));
@@ -224,12 +204,11 @@ forEachEngine({ describe, before, after, afterEach }, ({ launchOn, engine }) => 
       await second.close();
       const third = await openGame(run);
       assert.deepEqual(await rowOfType(third, kBackground), [kBackground, 3]);
-      await run.close();
     });
 
     for (const [how, damage] of Object.entries(kDamages)) {
       test(`a journal ${how} in both its copies never replaces the stored save`, async () => {
-        const run = await launchOn(newProfile());
+        const run = await launchOn();
         const first = await openGame(run);
         await writtenBack(first);
         const before = await storedRows(first);
@@ -239,8 +218,7 @@ forEachEngine({ describe, before, after, afterEach }, ({ launchOn, engine }) => 
         const again = await openGame(run);
         assert.deepEqual(await storedRows(again), before);
         assert.deepEqual(await again.errors(), []);
-        await run.close();
-      });
+        });
     }
   });
 });
