@@ -9,7 +9,7 @@
 //   evaluate(fn, arg), waitForFunction(fn, arg, { timeout }), waitForTimeout(ms), goto(query), reload(),
 //   mouse.move/down/up/click, keyboard.press(key), touchDrag(from, to, steps) in page coordinates,
 //   resize(width, height) (a phone turned), screenshot({ path }), errors() (uncaught errors, rejections and console.error of the page),
-//   close(), kill() (ends the browser at once, as a crash or a closed app would).
+//   close().
 // A browser on a profile folder of its own (engine.launchOn(dir)) keeps the site's storage in that
 // folder: its open(base, device) gives sessions that share it, kill() ends the browser's processes
 // with SIGKILL and leaves the folder as the crash left it, and a new launchOn(dir) reopens it. An engine
@@ -383,11 +383,6 @@ const chromium = {
     };
   },
   emulatesTouch: true,
-  async kill() {
-    this.server.process().kill('SIGKILL');
-    await this.server.close().catch(() => {});
-    await this.start();
-  },
   async stop() {
     await this.browser?.close().catch(() => {});
     await this.server?.close().catch(() => {});
@@ -480,13 +475,6 @@ const firefox = {
     };
   },
   emulatesTouch: false,
-  async kill() {
-    this.browser?.process()?.kill('SIGKILL');
-    await this.browser?.close().catch(() => {});
-    this.browser = null;
-    await stopChild(this.pulse.child);
-    await this.start();
-  },
   async stop() {
     await this.browser?.close().catch(() => {});
     await stopChild(this.pulse?.child);
@@ -717,11 +705,6 @@ const webkit = {
     };
   },
   emulatesTouch: false,
-  // Ends every browser the drivers started; the next open starts new ones.
-  async kill() {
-    for (const service of this.drivers.values()) await this.killDriver(service);
-    this.drivers.clear();
-  },
   async stop() {
     for (const { child } of this.drivers?.values() || []) await stopChild(child);
     await stopChild(this.xvfb?.child);
@@ -730,9 +713,11 @@ const webkit = {
 
 export const engines = { chromium, firefox, webkit };
 
-// Runs define(open) once per engine named in SWISHMO_ENGINES, each engine started before its tests
-// and stopped after them. open(device, query, initScripts) gives a session on the site's page with
-// the page loaded; every session the tests open is closed after each test.
+// Runs define(context) once per engine named in SWISHMO_ENGINES, each engine started before its
+// tests and stopped after them. context.open(device, query, initScripts) gives a session on the
+// site's page with the page loaded; context.launchOn(profile) a browser on a profile folder (a new
+// one unless given), whose open is the same. Every session the tests open is closed after each test,
+// and every browser launched on a profile killed.
 export function forEachEngine({ describe, before, after, afterEach }, define) {
   for (const name of engineNames) {
     describe(name, () => {
