@@ -9,7 +9,11 @@
 //   evaluate(fn, arg), waitForFunction(fn, arg, { timeout }), waitForTimeout(ms), goto(query), reload(),
 //   mouse.move/down/up/click, keyboard.press(key), touchDrag(from, to, steps) in page coordinates,
 //   resize(width, height) (a phone turned), screenshot({ path }), errors() (uncaught errors, rejections and console.error of the page),
-//   close(), kill() (ends the browser at once, as a crash or a closed app would).
+//   close().
+// A browser on a profile folder of its own (engine.launchOn(dir)) keeps the site's storage in that
+// folder: its open(base, device) gives sessions that share it, kill() ends the browser's processes
+// with SIGKILL and leaves the folder as the crash left it, and a new launchOn(dir) reopens it. An engine
+// whose automation keeps storage in memory only says why in engine.profileLimit.
 // Every page is served with a small script of the test's own at the top of its head (the collector
 // of errors, and any init scripts the test gives), so that it runs before the page's own scripts in
 // every engine: WebKitGTK's automation has no init scripts and shows no console messages.
@@ -38,6 +42,23 @@ function track(child) {
   children.add(child);
   child.once('exit', () => children.delete(child));
   return child;
+}
+
+// A browser started as the leader of a process group of its own: its helper processes (renderers,
+// the network service, content processes) are of that group.
+const groupAlive = (pid) => {
+  try { process.kill(-pid, 0); return true; } catch (e) { return e.code !== 'ESRCH'; }
+};
+
+// Waits until no process of the group is left (the folder it wrote to is then still).
+async function groupGone(pid) {
+  await waitUntil(() => !groupAlive(pid), `the processes of ${pid} to end`);
+}
+
+// Ends every process of the browser's group with SIGKILL at once, as a crash would.
+async function killGroup(child) {
+  try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* gone already */ }
+  await groupGone(child.pid);
 }
 
 function stopChild(child) {
@@ -72,6 +93,10 @@ const kTypes = {
   '.svg': 'image/svg+xml', '.ttf': 'font/ttf', '.data': 'application/octet-stream', '.css': 'text/css',
 };
 
+// A page of the site's origin that runs nothing: a place to look at or change its storage from.
+export const kBlankName = 'test-blank.html';
+const kBlankPage = '<!doctype html><html><head><title>blank</title></head><body></body></html>';
+
 // Gathers what a page reports as an error; the first thing each served page runs.
 function errorCollector() {
   const errors = [];
@@ -96,6 +121,10 @@ export function siteServer() {
     const url = new URL(req.url, 'http://127.0.0.1');
     const m = /^\/s\/(\d+)\/(.*)$/.exec(url.pathname);
     if (!m || !inits.has(m[1]) || req.method !== 'GET') { res.writeHead(404).end(); return; }
+    if (m[2] === kBlankName) {
+      res.writeHead(200, { 'Content-Type': kTypes['.html'], 'Cache-Control': 'no-cache' }).end(kBlankPage);
+      return;
+    }
     let name;
     try { name = decodeURIComponent(m[2]) || 'index.html'; } catch (e) { res.writeHead(400).end(); return; }
     const file = path.resolve(siteRoot, name);
@@ -175,6 +204,61 @@ function touchOnlyDevice() {
   window.matchMedia = (q) => query(/^\s*\((any-)?(pointer:\s*fine|hover:\s*hover)\)\s*$/.test(q) ? 'not all' : q);
 }
 
+// An init script: the page's clock (performance.now, Date.now, setTimeout and clearTimeout) made the
+// test's, for every engine alike. It runs with real time until window.testClock.pause(); from then
+// on time moves only by testClock.runFor(ms), which fires the timers due on the way in order, each
+// at its own time, and returns once the clock stands ms further on.
+export function virtualClock() {
+  const realSetTimeout = window.setTimeout.bind(window);
+  const realClearTimeout = window.clearTimeout.bind(window);
+  const realNow = performance.now.bind(performance);
+  const epoch = Date.now() - realNow();
+  const timers = new Map();
+  let nextId = 1, order = 0, pausedAt = null, wake = 0;
+  const now = () => (pausedAt === null ? realNow() : pausedAt);
+  const earliest = () => {
+    let first = null;
+    for (const t of timers.values()) if (!first || t.due < first.due || (t.due === first.due && t.order < first.order)) first = t;
+    return first;
+  };
+  const fire = (t) => {
+    timers.delete(t.id);
+    if (typeof t.fn === 'function') t.fn(...t.args);
+  };
+  // With real time, one real timeout for the earliest timer.
+  const schedule = () => {
+    realClearTimeout(wake);
+    const first = earliest();
+    if (pausedAt !== null || !first) return;
+    wake = realSetTimeout(() => {
+      while (pausedAt === null && earliest() && earliest().due <= realNow()) fire(earliest());
+      schedule();
+    }, Math.max(0, first.due - realNow()));
+  };
+  window.setTimeout = (fn, ms = 0, ...args) => {
+    const id = nextId++;
+    timers.set(id, { id, fn, args, due: now() + Math.max(0, Number(ms) || 0), order: order++ });
+    schedule();
+    return id;
+  };
+  window.clearTimeout = (id) => { timers.delete(id); schedule(); };
+  performance.now = now;
+  Date.now = () => Math.floor(epoch + now());
+  Object.defineProperty(window, 'testClock', { value: Object.freeze({
+    pause() { if (pausedAt === null) pausedAt = realNow(); schedule(); },
+    // Promise reactions run between timers, as between the browser's tasks.
+    async runFor(ms) {
+      const end = now() + ms;
+      for (let t = earliest(); t && t.due <= end; t = earliest()) {
+        pausedAt = Math.max(pausedAt, t.due);
+        fire(t);
+        await null;
+      }
+      pausedAt = end;
+    },
+  }) });
+}
+
 // What every session shares, given its engine's evaluate.
 class Session {
   constructor(engine, base, device) {
@@ -219,6 +303,22 @@ class ChromiumSession extends Session {
     return s;
   }
 
+  // A page of a browser's default context (the one a profile folder keeps); only the page closes.
+  static async openIn(context, base, device) {
+    const s = new ChromiumSession('chromium', base, device);
+    s.context = context;
+    s.page = await context.newPage();
+    const cdp = await context.newCDPSession(s.page);
+    await cdp.send('Emulation.setDeviceMetricsOverride', {
+      width: device.width, height: device.height, deviceScaleFactor: device.scale, mobile: device.touch,
+    });
+    if (device.touch) await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    s.mouse = s.page.mouse;
+    s.keyboard = s.page.keyboard;
+    s.pageOnly = true;
+    return s;
+  }
+
   evaluate(fn, arg) { return this.page.evaluate(call(fn, arg)); }
   async goto(query = '') { this.url = this.base + query; await this.page.goto(this.url); }
   async reload() { await this.page.reload(); }
@@ -240,26 +340,49 @@ class ChromiumSession extends Session {
     await this.page.setViewportSize({ width, height });
   }
 
-  async close() { await this.context.close().catch(() => {}); }
+  async close() { await (this.pageOnly ? this.page : this.context).close().catch(() => {}); }
 }
+
+const kChromiumArgs = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'];
+const kRoot = process.getuid?.() === 0;
 
 const chromium = {
   name: 'chromium',
   async start() {
     const { chromium: type } = await import('playwright-core');
-    const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'];
-    if (process.getuid?.() === 0) args.push('--no-sandbox');
+    const args = [...kChromiumArgs];
+    if (kRoot) args.push('--no-sandbox');
     this.server = await type.launchServer({ executablePath: chromiumPath(), headless: true, args });
     this.browser = await type.connect(this.server.wsEndpoint());
   },
   open(base, device) { return ChromiumSession.open(this, base, device); },
-  emulatesTouch: true,
-  async kill() {
-    this.server.process().kill('SIGKILL');
-    await this.server.close().catch(() => {});
-    await this.start();
+  // Playwright launches no browser on a given profile folder but through its own persistent
+  // context, which it ends with the process; started here and reached over CDP instead.
+  async launchOn(profile) {
+    const { chromium: type } = await import('playwright-core');
+    const args = [...kChromiumArgs, `--user-data-dir=${profile}`, '--remote-debugging-port=0', 'about:blank'];
+    if (kRoot) args.push('--no-sandbox');
+    const child = track(spawn(chromiumPath(), args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true }));
+    const endpoint = await new Promise((resolve, reject) => {
+      let text = '';
+      child.once('exit', (code) => reject(new Error(`chromium ended with ${code}: ${text}`)));
+      child.stderr.on('data', (chunk) => {
+        text += chunk;
+        const m = /DevTools listening on (ws:\/\/\S+)/.exec(text);
+        if (m) resolve(m[1]);
+      });
+    });
+    child.removeAllListeners('exit');
+    child.stderr.resume();
+    const browser = await type.connectOverCDP(endpoint);
+    const context = browser.contexts()[0];
+    return {
+      open: (base, device) => ChromiumSession.openIn(context, base, device),
+      kill: async () => { await killGroup(child); await browser.close().catch(() => {}); },
+    };
   },
+  emulatesTouch: true,
   async stop() {
     await this.browser?.close().catch(() => {});
     await this.server?.close().catch(() => {});
@@ -285,10 +408,11 @@ async function startPulse(dir) {
 }
 
 class FirefoxSession extends Session {
-  static async open(engine, base, device) {
+  // In a context of its own, or with context null in the browser's default one (a profile folder's).
+  static async open(engine, base, device, browser = null) {
     const s = new FirefoxSession(engine.name, base, device);
-    s.context = await engine.browser.createBrowserContext();
-    s.page = await s.context.newPage();
+    s.context = browser ? null : await engine.browser.createBrowserContext();
+    s.page = await (s.context || browser).newPage();
     await s.page.setViewport({ width: device.width, height: device.height, deviceScaleFactor: device.scale });
     s.mouse = s.page.mouse;
     s.keyboard = s.page.keyboard;
@@ -313,29 +437,44 @@ class FirefoxSession extends Session {
     await this.page.setViewport({ width, height, deviceScaleFactor: this.device.scale });
   }
 
-  async close() { await this.context.close().catch(() => {}); }
+  async close() { await (this.context || this.page).close().catch(() => {}); }
 }
 
 const firefox = {
   name: 'firefox',
   async start() {
-    const { default: puppeteer } = await import('puppeteer-core');
     this.dir = mkdtempSync(path.join(os.tmpdir(), 'swishmo-firefox-'));
     this.pulse = await startPulse(this.dir);
-    this.browser = await puppeteer.launch({
+    this.browser = null;
+  },
+  async launch(userDataDir) {
+    const { default: puppeteer } = await import('puppeteer-core');
+    return puppeteer.launch({
       browser: 'firefox', executablePath: onPath(process.env.FIREFOX || 'firefox-esr'), headless: true,
-      protocol: 'webDriverBiDi', env: { ...process.env, PULSE_SERVER: this.pulse.server },
+      protocol: 'webDriverBiDi', env: { ...process.env, PULSE_SERVER: this.pulse.server }, userDataDir,
       extraPrefsFirefox: { 'media.autoplay.default': 1, 'media.autoplay.blocking_policy': 0 },
     });
   },
-  open(base, device) { return FirefoxSession.open(this, base, device); },
-  emulatesTouch: false,
-  async kill() {
-    this.browser.process()?.kill('SIGKILL');
-    await this.browser.close().catch(() => {});
-    await stopChild(this.pulse.child);
-    await this.start();
+  // The shared browser starts with its first session (a run of browsers on profiles needs none).
+  async open(base, device) {
+    if (!this.browser) this.browser = await this.launch();
+    return FirefoxSession.open(this, base, device);
   },
+  // Firefox on the folder as its profile (-profile DIR). Its pages open in the default context: a
+  // context made over WebDriver BiDi is a container whose storage a new process would not find.
+  // Puppeteer starts Firefox as the leader of a process group of its own.
+  async launchOn(profile) {
+    const browser = await this.launch(profile);
+    const child = browser.process();
+    return {
+      open: (base, device) => FirefoxSession.open(this, base, device, browser),
+      kill: async () => {
+        await killGroup(child);
+        await browser.close().catch(() => {});
+      },
+    };
+  },
+  emulatesTouch: false,
   async stop() {
     await this.browser?.close().catch(() => {});
     await stopChild(this.pulse?.child);
@@ -368,19 +507,42 @@ async function startXvfb() {
   return { child, display };
 }
 
+const kScriptLimitMs = 30000;
+
+// A MiniBrowser of its own, driven by the WebKitWebDriver at driverUrl.
+async function miniBrowser(driverUrl) {
+  const { Builder } = webkit.selenium;
+  const driver = await new Builder().usingServer(driverUrl).withCapabilities({
+    browserName: 'MiniBrowser',
+    'webkitgtk:browserOptions': { binary: miniBrowserPath(), args: ['--automation'] },
+  }).build();
+  // No script time limit in the page: WebKitGTK's automation would time each script with the page's
+  // own setTimeout, which a test may have replaced by a clock of its own (virtualClock). The limit
+  // is kept on this side instead (evaluate).
+  await driver.manage().setTimeouts({ script: null });
+  return driver;
+}
+
 class WebKitSession extends Session {
   static async open(engine, base, device) {
-    const s = new WebKitSession(engine.name, base, device);
-    const { Builder } = engine.selenium;
-    const driverUrl = await engine.driverFor(device.scale);
-    s.driver = await new Builder().usingServer(driverUrl).withCapabilities({
-      browserName: 'MiniBrowser',
-      'webkitgtk:browserOptions': { binary: miniBrowserPath(), args: ['--automation'] },
-    }).build();
-    await s.driver.manage().setTimeouts({ script: 30000 });
-    s.mouse = new WebDriverMouse(s);
-    s.keyboard = new WebDriverKeyboard(s);
+    return new WebKitSession(engine.name, base, device, await miniBrowser(await engine.driverFor(device.scale)));
+  }
+
+  // A window of its own in a browser that others share; closing the session closes the window
+  // and gives the driver back to the browser's first one.
+  static async openWindow(driver, home, base, device) {
+    await driver.switchTo().newWindow('window');
+    const s = new WebKitSession('webkit', base, device, driver);
+    s.window = await driver.getWindowHandle();
+    s.home = home;
     return s;
+  }
+
+  constructor(engine, base, device, driver) {
+    super(engine, base, device);
+    this.driver = driver;
+    this.mouse = new WebDriverMouse(this);
+    this.keyboard = new WebDriverKeyboard(this);
   }
 
   // The window holds a toolbar: sized so that the page's viewport is the device's.
@@ -396,6 +558,18 @@ class WebKitSession extends Session {
   }
 
   async evaluate(fn, arg) {
+    let timer;
+    const limit = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error(`${this.engine}: script timed out after ${kScriptLimitMs} ms`)), kScriptLimitMs);
+    });
+    try {
+      return await Promise.race([this.evaluateInPage(fn, arg), limit]);
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  async evaluateInPage(fn, arg) {
     const out = await this.driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
        Promise.resolve().then(() => ${call(fn, arg)})
@@ -440,7 +614,14 @@ class WebKitSession extends Session {
     await this.focus();
   }
 
-  async close() { await this.driver.quit().catch(() => {}); }
+  async close() {
+    if (!this.window) { await this.driver.quit().catch(() => {}); return; }
+    try {
+      await this.driver.switchTo().window(this.window);
+      await this.driver.close();
+      await this.driver.switchTo().window(this.home);
+    } catch (e) { /* the browser is gone already */ }
+  }
 }
 
 class WebDriverMouse {
@@ -483,31 +664,47 @@ const webkit = {
   },
   // WebKitGTK takes its pixel ratio from GDK_SCALE when it starts: one WebKitWebDriver per scale.
   async driverFor(scale) {
-    if (this.drivers.has(scale)) return this.drivers.get(scale).url;
+    if (!this.drivers.has(scale)) this.drivers.set(scale, await this.startDriver(scale));
+    return this.drivers.get(scale).url;
+  },
+  async startDriver(scale) {
     const port = await freePort();
     const env = { ...process.env, DISPLAY: this.xvfb.display, GDK_SCALE: String(scale) };
     const child = track(spawn(process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver', [`--port=${port}`],
       { env, stdio: 'ignore' }));
     const url = `http://127.0.0.1:${port}`;
     await waitUntil(async () => (await fetch(url + '/status')).ok, 'WebKitWebDriver');
-    this.drivers.set(scale, { child, url });
-    return url;
+    return { child, url };
+  },
+  // Ends the browsers a driver started (by their process ids), as a crash would, then the driver,
+  // which would go on counting the dead sessions.
+  async killDriver({ child }) {
+    let pids = '';
+    try { pids = execFileSync('pgrep', ['-P', String(child.pid)], { encoding: 'utf8' }); } catch (e) { /* none */ }
+    for (const pid of pids.split('\n').filter(Boolean)) {
+      try { process.kill(Number(pid), 'SIGKILL'); } catch (e) { /* gone already */ }
+    }
+    await stopChild(child);
   },
   open(base, device) { return WebKitSession.open(this, base, device); },
-  emulatesTouch: false,
-  // Ends the browsers the drivers started (by their process ids), as a crash would, then the drivers,
-  // which would go on counting the dead sessions; the next open starts new ones.
-  async kill() {
-    for (const { child } of this.drivers.values()) {
-      let pids = '';
-      try { pids = execFileSync('pgrep', ['-P', String(child.pid)], { encoding: 'utf8' }); } catch (e) { /* none */ }
-      for (const pid of pids.split('\n').filter(Boolean)) {
-        try { process.kill(Number(pid), 'SIGKILL'); } catch (e) { /* gone already */ }
-      }
-      await stopChild(child);
-    }
-    this.drivers.clear();
+  // MiniBrowser in automation mode (the only mode WebKitWebDriver drives) keeps every session's
+  // website data in memory: it has no option for a data folder and writes nothing under
+  // XDG_DATA_HOME or XDG_CACHE_HOME. launchOn gives one browser whose windows share that storage
+  // for as long as the process lives; nothing outlives a kill.
+  profileLimit: 'MiniBrowser under WebKitWebDriver keeps website data in memory only (automation mode has no data folder), so no storage outlives its process',
+  async launchOn(profile, scale = 1) {
+    const service = await this.startDriver(scale);
+    const driver = await miniBrowser(service.url);
+    const home = await driver.getWindowHandle();
+    return {
+      open: (base, device) => {
+        if (device.scale !== scale) throw new Error(`this browser was started for a pixel ratio of ${scale}`);
+        return WebKitSession.openWindow(driver, home, base, device);
+      },
+      kill: () => this.killDriver(service),
+    };
   },
+  emulatesTouch: false,
   async stop() {
     for (const { child } of this.drivers?.values() || []) await stopChild(child);
     await stopChild(this.xvfb?.child);
@@ -516,9 +713,11 @@ const webkit = {
 
 export const engines = { chromium, firefox, webkit };
 
-// Runs define(open) once per engine named in SWISHMO_ENGINES, each engine started before its tests
-// and stopped after them. open(device, query, initScripts) gives a session on the site's page with
-// the page loaded; every session the tests open is closed after each test.
+// Runs define(context) once per engine named in SWISHMO_ENGINES, each engine started before its
+// tests and stopped after them. context.open(device, query, initScripts) gives a session on the
+// site's page with the page loaded; context.launchOn(profile) a browser on a profile folder (a new
+// one unless given), whose open is the same. Every session the tests open is closed after each test,
+// and every browser launched on a profile killed.
 export function forEachEngine({ describe, before, after, afterEach }, define) {
   for (const name of engineNames) {
     describe(name, () => {
@@ -530,20 +729,43 @@ export function forEachEngine({ describe, before, after, afterEach }, define) {
         await server.start();
         await engine.start();
       });
-      afterEach(async () => {
+      const runs = [];
+      const profiles = [];
+      // A test's browsers on profile folders are killed (at once) after it, and its folders go.
+      const endAll = async () => {
         for (const s of sessions.splice(0)) await s.close();
-      });
+        for (const r of runs.splice(0)) await r.kill();
+        for (const dir of profiles.splice(0)) rmSync(dir, { recursive: true, force: true });
+      };
+      afterEach(endAll);
       after(async () => {
-        for (const s of sessions.splice(0)) await s.close();
+        await endAll();
         await engine.stop();
         await server.stop();
       });
-      context.open = async (device = devices.desktop, query = '', initScripts = []) => {
+      const load = async (opener, device, query, initScripts) => {
         const inits = device.touch && !engine.emulatesTouch ? [touchOnlyDevice, ...initScripts] : initScripts;
-        const session = await engine.open(server.register(inits), device);
+        const session = await opener(server.register(inits), device);
         sessions.push(session);
         await session.goto(query);
         return session;
+      };
+      context.open = (device = devices.desktop, query = '', initScripts = []) =>
+        load((base, d) => engine.open(base, d), device, query, initScripts);
+      // A browser of its own on a profile folder: a new one (removed after the test) unless given,
+      // as run.profile of an earlier browser is to open it again. Its open() is as context.open.
+      context.launchOn = async (profile) => {
+        if (!profile) {
+          profile = mkdtempSync(path.join(os.tmpdir(), `swishmo-profile-${name}-`));
+          profiles.push(profile);
+        }
+        const run = await engine.launchOn(profile);
+        runs.push(run);
+        return {
+          profile,
+          open: (device = devices.desktop, query = '', initScripts = []) => load(run.open, device, query, initScripts),
+          kill: () => run.kill(),
+        };
       };
       define(context);
     });

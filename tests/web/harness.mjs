@@ -8,8 +8,9 @@
 //   });
 // open() gives a session with the page loaded; the helpers below (waitForFrames, pagePoint, pixel,
 // regionDigest, mouseDrag, click) take a session as they take a playwright page. Use only what
-// engines.mjs lists (no playwright-only calls such as page.clock or context.route); a session's
-// errors() replaces watchErrors. SWISHMO_ENGINES=firefox,webkit runs some engines only.
+// engines.mjs lists (no playwright-only calls such as page.clock or context.route: the init script
+// virtualClock stands in for page.clock); a session's errors() replaces watchErrors; launchOn(dir)
+// gives a browser on a profile folder of its own. SWISHMO_ENGINES=firefox,webkit runs some engines only.
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
