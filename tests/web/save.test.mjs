@@ -159,6 +159,25 @@ forEachEngine({ describe, before, after, afterEach }, ({ launchOn, engine }) => 
       await settled(again);
     });
 
+    // A long session's recordings in the folder (2 MiB, past the journal's limit) keep no save out of
+    // the journal, and no journal touches them.
+    test('after a long session, a background chosen and the page closed at once is there', async () => {
+      const run = await launchOn();
+      const page = await openGame(run);
+      const kRecording = '/persistent/last-round.replay';
+      await page.evaluate((file) => {
+        Module.FS.writeFile(file, 'replay-format 1\n' + '0 draw\n'.repeat(300000));
+        Module.hostHome.writeBack();
+      }, kRecording);
+      await writtenBack(page);
+      const size = await page.evaluate((file) => Module.FS.stat(file).size, kRecording);
+      await chooseSecondBackgroundCutOff(page);
+      await page.close();
+      const again = await openGame(run);
+      assert.deepEqual(await rowOfType(again, kBackground), [kBackground, 1]);
+      assert.equal(await again.evaluate((file) => Module.FS.stat(file).size, kRecording), size);
+    });
+
     test('a background chosen and the browser killed a frame later is there after a restart',
       { skip: engine.profileLimit }, async () => {
         const run = await launchOn();

@@ -10,9 +10,11 @@
 // the game plays, nothing is kept, and the page is told once (Module.onStorageRefused).
 // DEPENDS: emscripten's FS and IDBFS (-lidbfs.js). Written without destructuring, which the JS
 // optimizer of emscripten 3.1 mangles.
+// The recordings of rounds (*.replay) grow with every minute of play and are no save: they stay out
+// of the journal, are kept by the write-back alone, and a journal never rewrites or removes them.
 // LIMITATIONS: two tabs of the same site each keep their own copy and the last write-back wins.
-// A folder larger than kJournalLimit bytes, or a journal that localStorage has no room for, is
-// kept by the write-back alone.
+// A folder whose journaled files pass kJournalLimit bytes, or a journal that localStorage has no
+// room for, is kept by the write-back alone.
 Module.hostHome = (function () {
   const folder = '/persistent';
   const journalKey = 'host-home-journal';
@@ -62,14 +64,15 @@ Module.hostHome = (function () {
   const timeOf = (stat) => new Date(stat.mtime).getTime();
   const isPlainName = (name) => typeof name === 'string' && name !== '' && name !== '.' && name !== '..' &&
     !name.includes('/');
+  const isJournaled = (name) => !name.endsWith('.replay');
 
-  // The folder's files as [name, modification time, base64 bytes]; null when it holds something
-  // else than plain files or is too large for a journal.
+  // The folder's journaled files as [name, modification time, base64 bytes]; null when it holds
+  // something else than plain files or they are too large for a journal.
   function snapshot() {
     const files = [];
     let size = 0;
     for (const name of FS.readdir(folder)) {
-      if (name === '.' || name === '..') continue;
+      if (name === '.' || name === '..' || !isJournaled(name)) continue;
       const path = folder + '/' + name;
       const stat = FS.stat(path);
       if (!FS.isFile(stat.mode)) return null;
@@ -185,7 +188,7 @@ Module.hostHome = (function () {
       changed = true;
     }
     for (const name of FS.readdir(folder)) {
-      if (name === '.' || name === '..' || listed.has(name)) continue;
+      if (name === '.' || name === '..' || listed.has(name) || !isJournaled(name)) continue;
       const path = folder + '/' + name;
       const stat = FS.stat(path);
       if (FS.isFile(stat.mode) && timeOf(stat) < newest.time) {
