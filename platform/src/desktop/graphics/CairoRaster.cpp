@@ -428,10 +428,23 @@ void CairoRaster::CopyRows(cairo_surface_t* src, int x, int y) {
 // Blends src's device pixels OVER ours with src's top-left at device pixel (x, y).
 void CairoRaster::CompositeOver(cairo_surface_t* src, int x, int y) {
     cairo_t* cr = PixelContext();
-    EachClip(cr, 1.0, [&] { CompositeOverNow(cr, src, x, y); });
+    const int width = WidthOf(src), height = HeightOf(src);
+    if (!clipped_) {
+        CompositeOverNow(cr, src, x, y, x, y, x + width, y + height);
+        return;
+    }
+    // The clip rectangles are whole device pixels, as is the picture's place: blending only inside
+    // each part shared with the picture is what a clip to it would do, without setting one.
+    for (const Rectangle& r : clip_) {
+        const int left = std::max(x, r.x), top = std::max(y, r.y);
+        const int right = std::min(x + width, r.x + r.width), bottom = std::min(y + height, r.y + r.height);
+        if (right > left && bottom > top) CompositeOverNow(cr, src, x, y, left, top, right, bottom);
+    }
 }
 
-void CairoRaster::CompositeOverNow(cairo_t* cr, cairo_surface_t* src, int x, int y) {
+// Blends the part (left, top)-(right, bottom) of the target, in device pixels, from src placed at (x, y).
+void CairoRaster::CompositeOverNow(cairo_t* cr, cairo_surface_t* src, int x, int y, int left, int top, int right,
+                                   int bottom) {
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
@@ -445,7 +458,7 @@ void CairoRaster::CompositeOverNow(cairo_t* cr, cairo_surface_t* src, int x, int
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
     cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
-    cairo_rectangle(cr, x, y, WidthOf(src), HeightOf(src));
+    cairo_rectangle(cr, left, top, right - left, bottom - top);
     cairo_fill(cr);
     cairo_restore(cr);
 }

@@ -82,7 +82,7 @@ private:
     void Place(cairo_surface_t* src, bool opaque, int x, int y);
     void CopyRows(cairo_surface_t* src, int x, int y);
     void CompositeOver(cairo_surface_t* src, int x, int y);
-    void CompositeOverNow(cairo_t* cr, cairo_surface_t* src, int x, int y);
+    void CompositeOverNow(cairo_t* cr, cairo_surface_t* src, int x, int y, int left, int top, int right, int bottom);
     void StrokeClipped(cairo_t* cr, const std::vector<Line>& lines, int width, const Color& color);
 
     cairo_surface_t* surface_;
