@@ -526,6 +526,46 @@ TEST(Font, StyleAndSizeChecks) {
     }
 }
 
+// The ring drawn from the glyphs' coverage must give the very pixels of the eight shifted glyph runs,
+// for both ring widths, overlapping and apart glyphs, every output scale the window offers.
+TEST(DrawText, RingFromCoverageEqualsTheShiftedRunsByteForByte) {
+    using Graphics::detail::NewTextPicture;
+    using Graphics::detail::TextRing;
+    const char* const texts[] = {"89.97", "0.00", "12345", "Wj%@", "W", "ff", "Best: 1250"};
+    const int sizes[] = {14, 28, 35, 36, 60};
+    const int styles[] = {FONT_STYLE_PLAIN, FONT_STYLE_BOLD};
+    const double scales[] = {1.0, 1.5, 2.0, 3.0};
+    const Color colour(250, 220, 40);
+    for (const char* text : texts) {
+        for (int size : sizes) {
+            for (int style : styles) {
+                for (double scale : scales) {
+                    int fastLeft = 0, fastTop = 0, plainLeft = 0, plainTop = 0;
+                    cairo_surface_t* fast =
+                        NewTextPicture(text, style, size, colour, scale, TextRing::kFromCoverage, fastLeft, fastTop);
+                    cairo_surface_t* plain =
+                        NewTextPicture(text, style, size, colour, scale, TextRing::kShiftedRuns, plainLeft, plainTop);
+                    ASSERT_TRUE(fast && plain);
+                    const int width = cairo_image_surface_get_width(plain), height = cairo_image_surface_get_height(plain);
+                    ASSERT_EQ(cairo_image_surface_get_width(fast), width);
+                    ASSERT_EQ(cairo_image_surface_get_height(fast), height);
+                    EXPECT_EQ(fastLeft, plainLeft);
+                    EXPECT_EQ(fastTop, plainTop);
+                    int differing = 0;
+                    for (int y = 0; y < height; y++) {
+                        const unsigned char* a = cairo_image_surface_get_data(fast) + y * cairo_image_surface_get_stride(fast);
+                        const unsigned char* b = cairo_image_surface_get_data(plain) + y * cairo_image_surface_get_stride(plain);
+                        for (int x = 0; x < width * 4; x++) differing += a[x] != b[x];
+                    }
+                    EXPECT_EQ(differing, 0) << '"' << text << "\" size " << size << " style " << style << " scale " << scale;
+                    cairo_surface_destroy(fast);
+                    cairo_surface_destroy(plain);
+                }
+            }
+        }
+    }
+}
+
 // ---- canvas on a bitmap, saving --------------------------------------------------------------------
 
 TEST(CanvasOnBitmap, DrawsIntoTheBitmapAndKeepsItsPixelsUntilCleared) {

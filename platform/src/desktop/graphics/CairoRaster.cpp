@@ -10,6 +10,10 @@
 
 #include <cairo.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -191,6 +195,98 @@ void ShowOutline(cairo_t* cr, const cairo_glyph_t* glyphs, int count, int fontSi
     cairo_show_glyphs(cr, ring.data(), static_cast<int>(ring.size()));
 }
 
+// The same ring from the glyphs' coverage drawn once: the eight shifted runs go through one mask that
+// adds their coverage with saturation, which does not depend on the order of the additions, and onto
+// a transparent picture black through a mask leaves just that mask as alpha. So summing eight shifted
+// copies of one run's coverage gives the same pixels for a fraction of the glyphs. Only when the
+// shift is whole device pixels (the glyphs land on rounded device positions); false otherwise, or when
+// out of memory, and nothing is drawn.
+// into[i] = min(255, into[i] + from[i]) for n bytes.
+void AddSaturated(uint8_t* into, const uint8_t* from, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(into + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(into + i), _mm_adds_epu8(a, b));
+    }
+#endif
+    for (; i < n; i++) {
+        const int v = into[i] + from[i];
+        into[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+    }
+}
+
+// into[i] = alpha[i] << 24 for n pixels: black of that coverage, premultiplied.
+void WidenToAlpha(uint32_t* into, const uint8_t* alpha, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
+        const __m128i low = _mm_unpacklo_epi8(zero, a), high = _mm_unpackhi_epi8(zero, a);
+        __m128i* to = reinterpret_cast<__m128i*>(into + i);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(zero, low));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(zero, low));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(zero, high));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(zero, high));
+    }
+#endif
+    for (; i < n; i++) into[i] = static_cast<uint32_t>(alpha[i]) << 24;
+}
+
+bool ShowOutlineFromCoverage(cairo_surface_t* surface, int left, int top, const cairo_scaled_font_t* font,
+                             const cairo_glyph_t* glyphs, int count, int fontSize) {
+    const double scale = ScaleOf(surface);
+    const double shift = (fontSize >= 36 ? 2 : 1) * scale;
+    const int step = static_cast<int>(std::lround(shift));
+    if (step != shift || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return false;
+    const int width = WidthOf(surface), height = HeightOf(surface);
+    // The run's coverage with step columns either side and room to read whole blocks of 16, so that
+    // every shifted row is read in one piece.
+    const int span = (width + 15) & ~15;
+    cairo_surface_t* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, span + 2 * step, height);
+    if (cairo_surface_status(coverage) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(coverage);
+        return false;
+    }
+    cairo_surface_set_device_scale(coverage, scale, scale);
+    cairo_surface_set_device_offset(coverage, step, 0);
+    cairo_t* cr = cairo_create(coverage);
+    cairo_translate(cr, -left, -top);
+    cairo_set_scaled_font(cr, const_cast<cairo_scaled_font_t*>(font));
+    cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    cairo_show_glyphs(cr, glyphs, count);
+    cairo_destroy(cr);
+    cairo_surface_flush(coverage);
+    if (cairo_surface_status(coverage) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(coverage);
+        return false;
+    }
+    const unsigned char* cov = cairo_image_surface_get_data(coverage);
+    const int covStride = cairo_image_surface_get_stride(coverage);
+    cairo_surface_flush(surface);
+    unsigned char* out = cairo_image_surface_get_data(surface);
+    const int outStride = cairo_image_surface_get_stride(surface);
+    static const int kDirections[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    std::vector<uint8_t> sum(static_cast<size_t>(span));
+    for (int y = 0; y < height; y++) {
+        std::fill(sum.begin(), sum.end(), 0);
+        for (const auto& d : kDirections) {
+            // Pixel x of the copy shifted by d is pixel x - dx of the run's row y - dy.
+            const int sy = y - d[1] * step;
+            if (sy < 0 || sy >= height) continue;
+            AddSaturated(sum.data(), cov + static_cast<size_t>(sy) * covStride + step - d[0] * step, span);
+        }
+        // Black through the summed coverage onto transparent pixels: alpha is the coverage itself.
+        WidenToAlpha(reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * outStride), sum.data(), width);
+    }
+    cairo_surface_mark_dirty(surface);
+    cairo_surface_destroy(coverage);
+    return true;
+}
+
 // A text drawn once, outline and all, onto a transparent picture of its own. Most texts on screen
 // (the score, the results numbers) are the same from frame to frame: they are then composited
 // instead of drawn glyph by glyph. OVER is associative, so the result is the same as drawing in place.
@@ -223,7 +319,7 @@ std::vector<TextImage>& TextImages() {
 // The text as its outline ring and fill, with the text's point at logical (-left, -top) of the picture;
 // its pixels at scale, so that the glyphs are rasterised at the target's resolution.
 cairo_surface_t* RenderText(const SizedFont& font, const Color& color, const std::string& utf8, double scale,
-                            int& left, int& top) {
+                            TextRing ring, int& left, int& top) {
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
     double baseline = std::round(font.ascent);
@@ -242,10 +338,12 @@ cairo_surface_t* RenderText(const SizedFont& font, const Color& color, const std
         cairo_glyph_free(glyphs);
         return nullptr;
     }
+    const bool ringDrawn =
+        ring == TextRing::kFromCoverage && ShowOutlineFromCoverage(surface, left, top, font.font, glyphs, count, font.size);
     cairo_t* cr = cairo_create(surface);
     cairo_translate(cr, -left, -top);
     cairo_set_scaled_font(cr, font.font);
-    ShowOutline(cr, glyphs, count, font.size);
+    if (!ringDrawn) ShowOutline(cr, glyphs, count, font.size);
     SetSourceColor(cr, color);
     cairo_show_glyphs(cr, glyphs, count);
     cairo_destroy(cr);
@@ -270,7 +368,7 @@ const TextImage* TextImageFor(const std::string& utf8, int style, int size, cons
     const SizedFont* font = FontFor(style, size);
     if (!font) return nullptr;
     TextImage image;
-    image.surface = RenderText(*font, color, utf8, scale, image.left, image.top);
+    image.surface = RenderText(*font, color, utf8, scale, TextRing::kFromCoverage, image.left, image.top);
     if (!image.surface) return nullptr;
     image.scale = scale;
     image.text = utf8;
@@ -286,6 +384,12 @@ const TextImage* TextImageFor(const std::string& utf8, int style, int size, cons
 }
 
 }  // namespace
+
+cairo_surface_t* NewTextPicture(const std::string& utf8, int style, int size, const Color& color, double scale,
+                                TextRing ring, int& left, int& top) {
+    const SizedFont* font = FontFor(style, size);
+    return font ? RenderText(*font, color, utf8, scale, ring, left, top) : nullptr;
+}
 
 // ---- clipping -------------------------------------------------------------------------------------
 
@@ -324,10 +428,23 @@ void CairoRaster::CopyRows(cairo_surface_t* src, int x, int y) {
 // Blends src's device pixels OVER ours with src's top-left at device pixel (x, y).
 void CairoRaster::CompositeOver(cairo_surface_t* src, int x, int y) {
     cairo_t* cr = PixelContext();
-    EachClip(cr, 1.0, [&] { CompositeOverNow(cr, src, x, y); });
+    const int width = WidthOf(src), height = HeightOf(src);
+    if (!clipped_) {
+        CompositeOverNow(cr, src, x, y, x, y, x + width, y + height);
+        return;
+    }
+    // The clip rectangles are whole device pixels, as is the picture's place: blending only inside
+    // each part shared with the picture is what a clip to it would do, without setting one.
+    for (const Rectangle& r : clip_) {
+        const int left = std::max(x, r.x), top = std::max(y, r.y);
+        const int right = std::min(x + width, r.x + r.width), bottom = std::min(y + height, r.y + r.height);
+        if (right > left && bottom > top) CompositeOverNow(cr, src, x, y, left, top, right, bottom);
+    }
 }
 
-void CairoRaster::CompositeOverNow(cairo_t* cr, cairo_surface_t* src, int x, int y) {
+// Blends the part (left, top)-(right, bottom) of the target, in device pixels, from src placed at (x, y).
+void CairoRaster::CompositeOverNow(cairo_t* cr, cairo_surface_t* src, int x, int y, int left, int top, int right,
+                                   int bottom) {
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
@@ -341,7 +458,7 @@ void CairoRaster::CompositeOverNow(cairo_t* cr, cairo_surface_t* src, int x, int
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
     cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
-    cairo_rectangle(cr, x, y, WidthOf(src), HeightOf(src));
+    cairo_rectangle(cr, left, top, right - left, bottom - top);
     cairo_fill(cr);
     cairo_restore(cr);
 }

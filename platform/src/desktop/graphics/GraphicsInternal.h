@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Host/Graphics.h"
@@ -81,7 +82,7 @@ private:
     void Place(cairo_surface_t* src, bool opaque, int x, int y);
     void CopyRows(cairo_surface_t* src, int x, int y);
     void CompositeOver(cairo_surface_t* src, int x, int y);
-    void CompositeOverNow(cairo_t* cr, cairo_surface_t* src, int x, int y);
+    void CompositeOverNow(cairo_t* cr, cairo_surface_t* src, int x, int y, int left, int top, int right, int bottom);
     void StrokeClipped(cairo_t* cr, const std::vector<Line>& lines, int width, const Color& color);
 
     cairo_surface_t* surface_;
@@ -116,6 +117,15 @@ CairoRaster* CairoRasterOf(const Bitmap& bitmap);
 /// Makes bitmap hold surface, taking over the caller's reference (ARGB32 or RGB16_565 image surfaces
 /// only; E_INVALID_ARG otherwise, and the reference is then released). Replaces earlier contents.
 result AdoptSurface(Bitmap& bitmap, cairo_surface_t* surface);
+
+/// How a text picture gets its dark ring: from the glyphs' coverage summed eight ways (what DrawText
+/// uses where it can), or as eight shifted runs of glyphs (the plain way, which the first must equal).
+enum class TextRing { kFromCoverage, kShiftedRuns };
+
+/// A new picture of the outlined text, as DrawText composites it: its pixels at scale, the text's
+/// point at logical (-left, -top) of it. Null when the font or memory fails.
+cairo_surface_t* NewTextPicture(const std::string& utf8, int style, int size, const Color& color, double scale,
+                                TextRing ring, int& left, int& top);
 
 /// Device pixels per logical pixel of a surface (cairo's device scale; 1 when none is set).
 double ScaleOf(cairo_surface_t* surface);

@@ -59,7 +59,6 @@ Module.hostSurfaces = (function () {
     ctx.clip();
     draw(ctx);
     ctx.restore();
-    ctx.hostFont = undefined;  // restoring brings back the font of before
   }
 
   // Calls each(left, top, right, bottom) for the parts of a device rectangle inside the surface's
@@ -136,6 +135,18 @@ Module.hostSurfaces = (function () {
     for (let i = 0; i + 1 < ends.length; i += 2) {
       x0 = Math.min(x0, ends[i]); x1 = Math.max(x1, ends[i]);
       y0 = Math.min(y0, ends[i + 1]); y1 = Math.max(y1, ends[i + 1]);
+    }
+    // Every pixel the stroke can shade (half its width and the odd widths' half pixel either side of
+    // the path, a pixel of antialiasing) inside one clip rectangle: the clip cuts nothing, so the
+    // stroke is drawn in place, as when nothing is clipped.
+    const inLeft = Math.floor((x0 - reach) * k) - 1, inTop = Math.floor((y0 - reach) * k) - 1;
+    const inRight = Math.ceil((x1 + reach) * k) + 1, inBottom = Math.ceil((y1 + reach) * k) + 1;
+    const r = d.clip;
+    for (let i = 0; i + 3 < r.length; i += 4) {
+      if (r[i] <= inLeft && r[i + 1] <= inTop && r[i] + r[i + 2] >= inRight && r[i + 1] + r[i + 3] >= inBottom) {
+        stroke(d.ctx, k, 0, 0, ends, width, argb);
+        return;
+      }
     }
     // A margin well past the stroke: the copy's edge must not cut it (that would shade it as a clip does).
     const margin = 2 + 2 * Math.ceil(k);
@@ -336,12 +347,9 @@ Module.hostSurfaces = (function () {
         setFont(d.ctx, font);
         paintText(d.ctx, text, ox, oy, radius, argb);
       } else {
-        withClip(d, (ctx) => {
-          ctx.setTransform(1, 0, 0, 1, 0, 0);
-          ctx.font = font;
-          ctx.textBaseline = 'alphabetic';
-          paintText(ctx, text, ox, oy, radius, argb);
-        });
+        // Set before the clip's save, so that the font outlives its restore.
+        setFont(d.ctx, font);
+        withClip(d, (ctx) => paintText(ctx, text, ox, oy, radius, argb));
       }
       changed(d);
       return true;
