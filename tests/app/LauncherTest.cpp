@@ -13,43 +13,18 @@
 #include <string>
 
 #include "Host/Graphics.h"
+#include "app/LauncherSupport.h"
 #include "Host/Media.h"
 
 using namespace Host;
 
 namespace {
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-struct RunResult {
-    int status = -1;
-    std::string output;  // stdout and stderr together
-};
-
-// Runs a shell command line and collects its output and exit status.
-RunResult RunCommand(const std::string& command) {
-    RunResult r;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-    int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+using launcher_test::Env;
+using launcher_test::ReadFile;
+using launcher_test::RunCommand;
+using launcher_test::RunResult;
+using launcher_test::WriteFile;
 
 class LauncherTest : public ::testing::Test {
 protected:

@@ -16,23 +16,15 @@
 #include <vector>
 
 #include "Host/Graphics.h"
+#include "app/LauncherSupport.h"
 #include "Host/Media.h"
 
 using namespace Host;
 
 namespace {
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using launcher_test::Env;
+using launcher_test::ReadFile;
 
 // The start of every script here: a fresh round, so that with --seed 7 the ball waits at (530, 380).
 const char kFreshRound[] = "200 press 50 25\n250 release 50 25\n300 press 90 450\n350 release 90 450\n";
