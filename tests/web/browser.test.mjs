@@ -6,7 +6,8 @@ import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  click, launch, mouseDrag, pagePoint, pixel, regionDigest, root, serve, shotPath, waitForFrames, watchErrors,
+  cdpTouchDrag, changesWithin, click, freshRound, launch, mouseDrag, orangeAround, pagePoint, pixel, regionDigest, root,
+  serve, shotPath, waitForFrames, watchErrors,
 } from './harness.mjs';
 
 const kDesktop = { viewport: { width: 1280, height: 800 } };
@@ -41,51 +42,6 @@ async function open(options = kDesktop, query = '') {
   await page.goto(server.url + query);
   await waitForFrames(page);
   return { context, page, errors };
-}
-
-// Settings and back: a fresh round, whose spot follows from the seed.
-async function freshRound(page) {
-  await click(page, 50, 25);
-  await waitForFrames(page);
-  await click(page, 90, 450);
-  await waitForFrames(page);
-}
-
-// True when the region's pixels change within the time given.
-async function changesWithin(page, region, ms) {
-  const before = await regionDigest(page, ...region);
-  const deadline = Date.now() + ms;
-  while (Date.now() < deadline) {
-    await page.waitForTimeout(100);
-    if (await regionDigest(page, ...region) !== before) return true;
-  }
-  return false;
-}
-
-// Chromium's own touch input (CDP), which the page sees as pointer events of type "touch".
-async function touchDrag(page, from, to, steps = 5) {
-  const cdp = await page.context().newCDPSession(page);
-  const [x0, y0] = await pagePoint(page, ...from);
-  const [x1, y1] = await pagePoint(page, ...to);
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: x0, y: y0 }] });
-  for (let i = 1; i <= steps; i++) {
-    const x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
-  }
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-}
-
-// How many ball-orange pixels a 24x24 box around a form point holds.
-function orangeAround(page, x, y) {
-  return page.evaluate(([x, y]) => {
-    const c = document.getElementById('screen');
-    const k = c.width / 800;
-    const d = c.getContext('2d').getImageData(Math.round((x - 12) * k), Math.round((y - 12) * k),
-      Math.round(24 * k), Math.round(24 * k)).data;
-    let n = 0;
-    for (let i = 0; i < d.length; i += 4) if (d[i] > 170 && d[i + 1] > 60 && d[i + 1] < 150 && d[i + 2] < 90) n++;
-    return n;
-  }, [x, y]);
 }
 
 function storeRows(dbBytes) {
@@ -355,7 +311,7 @@ describe('drawing', () => {
 });
 
 describe('input', () => {
-  for (const [kind, options, drag] of [['mouse', kDesktop, mouseDrag], ['touch', kPhone, touchDrag]]) {
+  for (const [kind, options, drag] of [['mouse', kDesktop, mouseDrag], ['touch', kPhone, cdpTouchDrag]]) {
     test(`a ${kind} drag throws a ball: the clock starts and the picture changes`, async () => {
       const { context, page, errors } = await open(options, `?seed=${kSeedForBasketSpot}`);
       await freshRound(page);

@@ -4,31 +4,15 @@
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { devices, forEachEngine } from './engines.mjs';
-import { basketThrow, click, mouseDrag, pagePoint, regionDigest, shotPath, waitForFrames } from './harness.mjs';
+import {
+  basketThrow, changesWithin, click, freshRound, mouseDrag, pagePoint, regionDigest, shotPath, waitForFrames,
+} from './harness.mjs';
 
 // Regions of the field: the round clock, and a stretch of wall that no ball spot or text covers.
 const kClock = [520, 10, 120, 60];
 const kWall = [300, 95, 180, 20];
 const kFingerWords = /finger/;
 const kKeyWords = /Up\/Down/;
-
-// Settings and back: a fresh round, whose spot follows from the seed.
-async function freshRound(page) {
-  await click(page, 50, 25);
-  await waitForFrames(page);
-  await click(page, 90, 450);
-  await waitForFrames(page);
-}
-
-async function changesWithin(page, region, ms) {
-  const before = await regionDigest(page, ...region);
-  const deadline = Date.now() + ms;
-  while (Date.now() < deadline) {
-    await page.waitForTimeout(100);
-    if (await regionDigest(page, ...region) !== before) return true;
-  }
-  return false;
-}
 
 async function touchDrag(page, from, to) {
   await page.touchDrag(await pagePoint(page, ...from), await pagePoint(page, ...to));

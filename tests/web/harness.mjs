@@ -133,3 +133,50 @@ export function shotPath(name) {
 // The replay recording's first throw is a basket from start spot 18 of 19, (530, 380), where seed 7
 // puts the first ball: every backend draws its random numbers from the same generator.
 export const basketThrow = { from: [530, 380], to: [330, 230], seed: 7 };
+
+// Settings and back: a fresh round, whose spot follows from the seed.
+export async function freshRound(page) {
+  await click(page, 50, 25);
+  await waitForFrames(page);
+  await click(page, 90, 450);
+  await waitForFrames(page);
+}
+
+// True when the region's pixels change within the time given.
+export async function changesWithin(page, region, ms) {
+  const before = await regionDigest(page, ...region);
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    await page.waitForTimeout(100);
+    if (await regionDigest(page, ...region) !== before) return true;
+  }
+  return false;
+}
+
+// Chromium's own touch input (CDP), which the page sees as pointer events of type "touch"; pauseMs
+// between the moves lets frames pass during the drag.
+export async function cdpTouchDrag(page, from, to, { steps = 5, pauseMs = 0 } = {}) {
+  const cdp = await page.context().newCDPSession(page);
+  const [x0, y0] = await pagePoint(page, ...from);
+  const [x1, y1] = await pagePoint(page, ...to);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: x0, y: y0 }] });
+  for (let i = 1; i <= steps; i++) {
+    if (pauseMs) await page.waitForTimeout(pauseMs);
+    const x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// How many ball-orange pixels a 24x24 box around a form point holds.
+export function orangeAround(page, x, y) {
+  return page.evaluate(([x, y]) => {
+    const c = document.getElementById('screen');
+    const k = c.width / 800;
+    const d = c.getContext('2d').getImageData(Math.round((x - 12) * k), Math.round((y - 12) * k),
+      Math.round(24 * k), Math.round(24 * k)).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] > 170 && d[i + 1] > 60 && d[i + 1] < 150 && d[i + 2] < 90) n++;
+    return n;
+  }, [x, y]);
+}

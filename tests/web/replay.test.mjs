@@ -8,7 +8,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { click, launch, pagePoint, root, serve, site, waitForFrames, watchErrors } from './harness.mjs';
+import {
+  cdpTouchDrag, click, launch, orangeAround, pagePoint, root, serve, site, waitForFrames, watchErrors,
+} from './harness.mjs';
 
 const kDesktop = { viewport: { width: 1280, height: 800 } };
 const kPhone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
@@ -69,32 +71,6 @@ async function verifyInPage(query) {
   return outcome;
 }
 
-async function touchDrag(page, from, to, steps = 6) {
-  const cdp = await page.context().newCDPSession(page);
-  const [x0, y0] = await pagePoint(page, ...from);
-  const [x1, y1] = await pagePoint(page, ...to);
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: x0, y: y0 }] });
-  for (let i = 1; i <= steps; i++) {
-    await page.waitForTimeout(25);
-    const x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
-  }
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-}
-
-// How many ball-orange pixels a 24x24 box around a form point holds.
-function orangeAround(page, x, y) {
-  return page.evaluate(([x, y]) => {
-    const c = document.getElementById('screen');
-    const k = c.width / 800;
-    const d = c.getContext('2d').getImageData(Math.round((x - 12) * k), Math.round((y - 12) * k),
-      Math.round(24 * k), Math.round(24 * k)).data;
-    let n = 0;
-    for (let i = 0; i < d.length; i += 4) if (d[i] > 170 && d[i + 1] > 60 && d[i + 1] < 150 && d[i + 2] < 90) n++;
-    return n;
-  }, [x, y]);
-}
-
 // A fresh round (settings, back) and throws from wherever the ball waits: each throw draws a spot.
 const kSpotsScript = [
   '200 press 50 25', '250 release 50 25', '300 press 90 450', '350 release 90 450',
@@ -144,7 +120,7 @@ describe('one game on every backend', () => {
     await page.goto(server.url + '?seed=7');
     await waitForFrames(page);
     for (const [from, to] of [[[400, 300], [150, 150]], [[500, 250], [120, 100]], [[450, 350], [160, 140]]]) {
-      await touchDrag(page, from, to);
+      await cdpTouchDrag(page, from, to, { steps: 6, pauseMs: 25 });
       await waitForFrames(page, 10);
     }
     await waitForFrames(page, 20);
