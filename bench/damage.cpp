@@ -14,6 +14,7 @@
 
 #include "Host/Graphics.h"
 #include "Host/System.h"
+#include "BenchEnvironment.h"
 #include "baseline.h"
 #include "game/SwishmoGame.h"
 #include "gfxlib.h"
@@ -24,23 +25,6 @@
 #include "store/ScoreDbManager.h"
 
 namespace {
-
-void PrepareEnvironment() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    if (!std::getenv("SWISHMO_RES_DIR")) {
-        char exe[4096];
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string("./x");
-        dir = dir.substr(0, dir.rfind('/'));
-        setenv("SWISHMO_RES_DIR", (dir + "/../Res").c_str(), 1);
-    }
-    char home[] = "/tmp/swishmo-bench-XXXXXX";
-    if (mkdtemp(home)) setenv("SWISHMO_HOME_DIR", home, 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    Host::System::VirtualClock::Enable(1000);
-}
 
 // The game drawing into a screen back buffer at an output scale, a frame at a time as the form does.
 struct FormScene {

@@ -14,6 +14,7 @@
 
 #include "Host/Graphics.h"
 #include "Host/System.h"
+#include "BenchEnvironment.h"
 #include "baseline.h"
 #include "graphics/FrontEnd.h"
 #include "graphics/GraphicsInternal.h"
@@ -23,24 +24,6 @@
 #include "store/ScoreDbManager.h"
 
 namespace {
-
-// Points libhost at the generated resources and a scratch data folder, unless the caller already did.
-void PrepareEnvironment() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    if (!std::getenv("SWISHMO_RES_DIR")) {
-        char exe[4096];
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string("./x");
-        dir = dir.substr(0, dir.rfind('/'));
-        setenv("SWISHMO_RES_DIR", (dir + "/../Res").c_str(), 1);
-    }
-    char home[] = "/tmp/swishmo-bench-XXXXXX";
-    if (mkdtemp(home)) setenv("SWISHMO_HOME_DIR", home, 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    Host::System::VirtualClock::Enable(1000);
-}
 
 // A game drawing into its own 800x480 back buffer at an output scale (its pictures decoded at the
 // density for it), initialised and in a fresh round.
