@@ -56,25 +56,6 @@ struct FormScene {
     }
 };
 
-void AddBallInFlight(SwishmoGame& game, int i) {
-    BOB* ball = new BOB();
-    Create_BOB(ball, 200 + 50 * i, 120 + 20 * (i % 5), game.m_pBmpBall->GetWidth(), game.m_pBmpBall->GetHeight(), 1, 49,
-               0, 0, 8);
-    Load_Frame_BOB(ball, game.m_pBmpBall, 0);
-    ball->vel_x = -2.0f - static_cast<float>(i % 3);
-    ball->vel_y = -8.0f;
-    ball->user_floats[0] = 10.0f;
-    ball->user_ints[4] = 50;
-    ball->user_ints[5] = game.m_nShotCount++;
-    game.m_ballList.Add(ball);
-}
-
-bool Ready(benchmark::State& state, const SwishmoGame& game) {
-    if (game.m_pBmpBall && game.m_pBmpBg) return true;
-    state.SkipWithError("the generated pictures are missing (SWISHMO_RES_DIR)");
-    return false;
-}
-
 double ScaleOf(const benchmark::State& state) { return static_cast<double>(state.range(0)); }
 
 void StartClock(SwishmoGame& game) {
@@ -88,7 +69,7 @@ void StartClock(SwishmoGame& game) {
 void Play(benchmark::State& state, bool tracking) {
     FormScene scene(ScaleOf(state), tracking);
     SwishmoGame& game = scene.game;
-    if (!Ready(state, game)) return;
+    if (!PicturesLoaded(state, game)) return;
     game.TouchPressed(static_cast<int>(game.m_bobBallStart.x) - 40, static_cast<int>(game.m_bobBallStart.y) - 40);
     StartClock(game);
     for (auto _ : state) {
@@ -107,7 +88,7 @@ void Play(benchmark::State& state, bool tracking) {
 void Waiting(benchmark::State& state, bool tracking) {
     FormScene scene(ScaleOf(state), tracking);
     SwishmoGame& game = scene.game;
-    if (!Ready(state, game)) return;
+    if (!PicturesLoaded(state, game)) return;
     StartClock(game);
     for (auto _ : state) {
         if (game.m_llElapsed > 80000) game.m_llElapsed = 0;
@@ -118,7 +99,7 @@ void Waiting(benchmark::State& state, bool tracking) {
 
 void Results(benchmark::State& state, bool tracking) {
     FormScene scene(ScaleOf(state), tracking);
-    if (!Ready(state, scene.game)) return;
+    if (!PicturesLoaded(state, scene.game)) return;
     ScoreDbManager::UpdateHighestScore(1250);
     scene.game.m_nGameState = 2;
     for (auto _ : state) {
@@ -129,7 +110,7 @@ void Results(benchmark::State& state, bool tracking) {
 
 void Settings(benchmark::State& state, bool tracking) {
     FormScene scene(ScaleOf(state), tracking);
-    if (!Ready(state, scene.game)) return;
+    if (!PicturesLoaded(state, scene.game)) return;
     scene.game.m_nGameState = 3;
     for (auto _ : state) scene.Frame();
 }

@@ -47,25 +47,6 @@ struct Scene {
     }
 };
 
-void AddBallInFlight(SwishmoGame& game, int i) {
-    BOB* ball = new BOB();
-    Create_BOB(ball, 200 + 50 * i, 120 + 20 * (i % 5), game.m_pBmpBall ? game.m_pBmpBall->GetWidth() : 32,
-               game.m_pBmpBall ? game.m_pBmpBall->GetHeight() : 32, 1, 49, 0, 0, 8);
-    Load_Frame_BOB(ball, game.m_pBmpBall, 0);
-    ball->vel_x = -2.0f - static_cast<float>(i % 3);
-    ball->vel_y = -8.0f;
-    ball->user_floats[0] = 10.0f;
-    ball->user_ints[4] = 50;
-    ball->user_ints[5] = game.m_nShotCount++;
-    game.m_ballList.Add(ball);
-}
-
-bool PicturesLoaded(benchmark::State& state, const SwishmoGame& game) {
-    if (game.m_pBmpBall && game.m_pBmpBg) return true;
-    state.SkipWithError("the generated pictures are missing (SWISHMO_RES_DIR)");
-    return false;
-}
-
 // A running round with `balls` balls kept in flight, aiming (the arc preview) when asked.
 void PlayFrames(benchmark::State& state, int balls, bool aiming, double scale = 1.0) {
     Scene scene(scale);
