@@ -60,26 +60,25 @@ bool ReplayPlayer::CheckTaken() {
     return true;
 }
 
-long long ReplayPlayer::TakeClock(long long asked) {
-    if (failed_) return asked;
-    if (attached_ >= attachedEnd_ || file_.events[attached_].action != ScriptAction::Clock) {
+const ScriptEvent* ReplayPlayer::TakeAttached(ScriptAction action, const char* what) {
+    if (failed_) return nullptr;
+    if (attached_ >= attachedEnd_ || file_.events[attached_].action != action) {
         int line = attached_ < attachedEnd_ ? file_.events[attached_].line : stepLine_;
-        Fail(line, "the program read the clock where the recording has no reading: the recording does not "
-                   "match this program's run");
-        return asked;
+        Fail(line, std::string("the program ") + what + ": the recording does not match this program's run");
+        return nullptr;
     }
-    return file_.events[attached_++].time;
+    return &file_.events[attached_++];
+}
+
+long long ReplayPlayer::TakeClock(long long asked) {
+    const ScriptEvent* e = TakeAttached(ScriptAction::Clock, "read the clock where the recording has no reading");
+    return e ? e->time : asked;
 }
 
 uint32_t ReplayPlayer::TakeSeed(uint32_t asked) {
-    if (failed_) return asked;
-    if (attached_ >= attachedEnd_ || file_.events[attached_].action != ScriptAction::Seed) {
-        int line = attached_ < attachedEnd_ ? file_.events[attached_].line : stepLine_;
-        Fail(line, "the program seeded its random numbers where the recording has no seed: the recording "
-                   "does not match this program's run");
-        return asked;
-    }
-    return file_.events[attached_++].seed;
+    const ScriptEvent* e =
+        TakeAttached(ScriptAction::Seed, "seeded its random numbers where the recording has no seed");
+    return e ? e->seed : asked;
 }
 
 bool ReplayPlayer::Apply(AppRuntime& runtime, const ScriptEvent& event) {

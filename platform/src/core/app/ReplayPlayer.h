@@ -59,6 +59,9 @@ private:
     // Fails when attached lines of the step just played were not taken.
     bool CheckTaken();
     bool Fail(int line, const std::string& message);
+    /// The next line attached to the current step, when it is of that action; otherwise the replay
+    /// fails, saying what the program did instead, and null.
+    const ScriptEvent* TakeAttached(ScriptAction action, const char* what);
     bool Apply(AppRuntime& runtime, const ScriptEvent& event);
 
     const ReplayFile& file_;
