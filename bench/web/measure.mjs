@@ -7,7 +7,8 @@
 // processor N times (chromium's throttling), as on a low-end phone. Then, in each engine the browser
 // tests drive (chromium, firefox-esr, WebKitGTK; SWISHMO_ENGINES picks some), the time to the first
 // frame and the field's share of a phone's screen held sideways and upright.
-// Usage: node bench/web/measure.mjs   (after make web; SWISHMO_WEB_SITE names another site)
+// Usage: node bench/web/measure.mjs   (after make web; SWISHMO_WEB_SITE names another site;
+// SWISHMO_PROFILES=phone measures only the profiles whose name or mode holds one of the words given)
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -37,16 +38,18 @@ const spots = [...source.matchAll(/BallPoses\d\[\d+\]\[2\] = \{([^;]*)\};/g)]
   .flatMap((m) => [...m[1].matchAll(/\{(\d+), (\d+)\}/g)].map((p) => [Number(p[1]), Number(p[2])]));
 
 const slowdown = Number(process.env.SWISHMO_CPU_SLOWDOWN || 1);
+const wanted = (process.env.SWISHMO_PROFILES || '').split(',').filter(Boolean);
+const profiles = [
+  ['desktop 1280x800', { viewport: { width: 1280, height: 800 } }, 'full redraw', '&fullredraw=1'],
+  ['desktop 1280x800', { viewport: { width: 1280, height: 800 } }, 'damage tracked', ''],
+  ['phone 844x390 at 3x', { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 }, 'full redraw', '&fullredraw=1'],
+  ['phone 844x390 at 3x', { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 }, 'damage tracked', ''],
+].filter(([name, , mode]) => !wanted.length || wanted.some((w) => `${name} ${mode}`.includes(w)));
 
 const server = await serve();
 const browser = await launch();
 try {
-  for (const [name, options, mode, query] of [
-    ['desktop 1280x800', { viewport: { width: 1280, height: 800 } }, 'full redraw', '&fullredraw=1'],
-    ['desktop 1280x800', { viewport: { width: 1280, height: 800 } }, 'damage tracked', ''],
-    ['phone 844x390 at 3x', { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 }, 'full redraw', '&fullredraw=1'],
-    ['phone 844x390 at 3x', { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 }, 'damage tracked', ''],
-  ]) {
+  for (const [name, options, mode, query] of profiles) {
     console.log(`-- ${name}, ${mode}${slowdown > 1 ? `, processor slowed ${slowdown}x` : ''}`);
     const context = await browser.newContext(options);
     const page = await context.newPage();

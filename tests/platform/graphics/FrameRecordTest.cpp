@@ -338,21 +338,24 @@ struct DrawnPixels {
         FitBackBuffer(screen, scale);
         canvas.reset(NewCanvasOnBitmap(screen));
     }
-    // The touched pixels outside bounds: their count.
-    int OutsideOf(const DeviceRect& bounds) {
+    // The touched pixels of area outside bounds: their count.
+    int OutsideOf(const DeviceRect& bounds, DeviceRect area = DeviceRect(0, 0, 1 << 20, 1 << 20)) {
         canvas.reset();
         cairo_surface_t* s = SurfaceOf(screen);
         cairo_surface_flush(s);
         int stride = cairo_image_surface_get_stride(s), outside = 0;
         const unsigned char* data = cairo_image_surface_get_data(s);
-        for (int y = 0; y < cairo_image_surface_get_height(s); y++)
-            for (int x = 0; x < cairo_image_surface_get_width(s); x++) {
+        area = Intersection(area, DeviceRect(0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)));
+        for (int y = area.top; y < area.bottom; y++)
+            for (int x = area.left; x < area.right; x++) {
                 uint32_t p = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x];
                 bool inside = x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom;
                 if (p != 0 && !inside) outside++;
             }
         return outside;
     }
+    int WidthOf() const { return cairo_image_surface_get_width(SurfaceOf(screen)); }
+    int HeightOf() const { return cairo_image_surface_get_height(SurfaceOf(screen)); }
 };
 
 const double kScales[] = {1.0, 1.5, 2.0, 3.0};
@@ -390,6 +393,40 @@ TEST(Bounds, HoldEverythingTheCanvasDrawsForTextLinesAndPictures) {
             else
                 c->DrawBitmap(place, picture);
             EXPECT_EQ(drawn.OutsideOf(PictureBounds(place, scale)), 0) << place.x << "," << place.y << " at scale " << scale;
+        }
+    }
+}
+
+// A curve of short lines, like the aim preview, reaches only part of the rectangles its bounds meet:
+// whatever it draws inside a rectangle lies within the part ReachWithin gives.
+TEST(Bounds, ALinesOperationChangesARectangleOnlyWhereItsOwnLinesReach) {
+    for (double scale : kScales) {
+        for (int width : {1, 2, 5}) {
+            DrawnPixels drawn(scale);
+            drawn.canvas->SetLineWidth(width);
+            DrawRecord op;
+            op.kind = DrawKind::kLines;
+            op.lineWidth = width;
+            Point from(12, 110);
+            for (int t = 1; t <= 18; t++) {
+                Point to(12 + 10 * t, 110 - 11 * t + t * t / 2);
+                drawn.canvas->DrawLine(from, to);
+                op.points.push_back(from);
+                op.points.push_back(to);
+                from = to;
+            }
+            op.bounds = LineBounds(op.points, width, scale);
+            long long reached = 0;
+            const int tile = 23;  // not a divisor of the lines' steps, so that tiles cut lines anywhere
+            const int w = drawn.WidthOf(), h = drawn.HeightOf();
+            for (int y = 0; y < h; y += tile)
+                for (int x = 0; x < w; x += tile) {
+                    DeviceRect r(x, y, x + tile, y + tile);
+                    DeviceRect part = ReachWithin(op, r, scale);
+                    reached += part.Area();
+                    EXPECT_EQ(drawn.OutsideOf(part, r), 0) << "tile " << x << "," << y << " width " << width << " at scale " << scale;
+                }
+            EXPECT_LT(reached, op.bounds.Area() / 2) << "width " << width << " at scale " << scale;
         }
     }
 }

@@ -99,18 +99,36 @@ DeviceRect TextBounds(const Point& point, int fontSize, const std::string& utf8,
                     point.y + 1.5 * em, pad, scale);
 }
 
-DeviceRect LineBounds(const std::vector<Point>& points, int lineWidth, double scale) {
-    if (points.empty()) return DeviceRect();
+namespace {
+
+DeviceRect BoundsOfPoints(const Point* points, size_t count, int lineWidth, double scale) {
+    if (count == 0) return DeviceRect();
     int left = points[0].x, top = points[0].y, right = left, bottom = top;
-    for (const Point& p : points) {
-        left = std::min(left, p.x);
-        top = std::min(top, p.y);
-        right = std::max(right, p.x);
-        bottom = std::max(bottom, p.y);
+    for (size_t i = 1; i < count; i++) {
+        left = std::min(left, points[i].x);
+        top = std::min(top, points[i].y);
+        right = std::max(right, points[i].x);
+        bottom = std::max(bottom, points[i].y);
     }
     // Half the width either side of the path (round joins stay within it; butt caps add nothing), the
     // half-pixel offset of odd widths, and a pixel of antialiasing.
     return ToDevice(left, top, right, bottom, lineWidth / 2.0 + 2.0, scale);
+}
+
+}  // namespace
+
+DeviceRect LineBounds(const std::vector<Point>& points, int lineWidth, double scale) {
+    return BoundsOfPoints(points.data(), points.size(), lineWidth, scale);
+}
+
+DeviceRect ReachWithin(const DrawRecord& op, const DeviceRect& r, double scale) {
+    DeviceRect part = Intersection(r, op.bounds);
+    if (op.kind != DrawKind::kLines || part.IsEmpty()) return part;
+    // Each line shades only pixels within its own bounds (a join lies within both of its lines').
+    DeviceRect reached;
+    for (size_t i = 0; i + 1 < op.points.size(); i += 2)
+        reached = BoundingUnion(reached, Intersection(part, BoundsOfPoints(&op.points[i], 2, op.lineWidth, scale)));
+    return reached;
 }
 
 std::vector<int> MatchOperations(const std::vector<DrawRecord>& last, const std::vector<DrawRecord>& now) {

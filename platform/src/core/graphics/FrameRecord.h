@@ -96,6 +96,11 @@ DeviceRect PictureBounds(const Rectangle& logical, double scale);
 DeviceRect TextBounds(const Point& point, int fontSize, const std::string& utf8, double scale);
 DeviceRect LineBounds(const std::vector<Point>& points, int lineWidth, double scale);
 
+/// The part of r that op can change, in a target at scale: r cut to the operation's bounds, and for lines
+/// to the bounds of the lines that come near r (a long curve of short lines reaches only a little of
+/// most rectangles its bounds meet). Empty when the operation leaves r as it is.
+DeviceRect ReachWithin(const DrawRecord& op, const DeviceRect& r, double scale);
+
 /// For each operation of now, the index of the equal one of last it corresponds to, or -1: a longest
 /// sequence of equal operations in the same order (common start and end first, the middle by longest
 /// common subsequence; when the middle is too large to compare it counts as changed).

@@ -186,7 +186,7 @@ void FrameRecorder::Finish() {
         for (size_t i = 0; i < ops_.size(); i++) {
             clip.clear();
             for (const DeviceRect& r : damage) {
-                DeviceRect part = Intersection(r, frame_.ops[i].bounds);
+                DeviceRect part = ReachWithin(frame_.ops[i], r, frame_.scale);
                 if (!part.IsEmpty()) clip.push_back(part);
             }
             if (!clip.empty()) Run(ops_[i], &clip);

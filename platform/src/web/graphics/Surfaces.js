@@ -40,9 +40,9 @@ Module.hostSurfaces = (function () {
     return s;
   }
 
-  // The clip is kept with the surface, not in its context: pictures and fills are drawn rectangle by
-  // rectangle, which the canvas does as fast as one unclipped call, where a clip of several rectangles
-  // would make every call under it slower; text and strokes clip themselves.
+  // The clip is kept with the surface, not in its context: pictures, fills and lines are drawn
+  // rectangle by rectangle, which the canvas does as fast as one unclipped call, where a clip of
+  // several rectangles would make every call under it slower; text clips itself.
   function applyClip(s, rects) {
     s.clip = rects && rects.length ? rects : (rects ? [] : null);
     s.clipped = rects !== null;
@@ -126,59 +126,47 @@ Module.hostSurfaces = (function () {
     ctx.restore();
   }
 
-  // A stroke cut against a clip of several rectangles has its edges shaded a little differently from
-  // the same stroke drawn whole. So it is drawn whole onto a copy of the pixels it can touch (shifted
-  // by whole device pixels, which leaves the shading as it is), and the copy comes back through the clip.
-  function strokeClipped(d, ends, width, argb) {
-    const k = d.scale, reach = width / 2 + 1;
+  // A batch of lines is drawn through a picture of it: stroked whole onto a transparent canvas of its
+  // own, shifted by whole device pixels (which leaves the shading as it is), then blitted. A stroke cut
+  // against a clip is shaded a little differently along the cut, where a blit of a part of the picture
+  // gives exactly the pixels of a blit of all of it: so a frame repainted only where it changed
+  // matches the frame drawn in full, without reading any pixels back. The last few are kept, so that a
+  // batch drawn again (the aim preview held still) is not stroked again.
+  const kStrokePictures = 2;
+  const strokePictures = [];
+  function strokePicture(k, ends, width, argb) {
+    const key = k + ' ' + width + ' ' + argb + ' ' + ends.join(' ');
+    for (let i = 0; i < strokePictures.length; i++) {
+      const p = strokePictures[i];
+      if (p.key === key) {
+        if (i) { strokePictures.splice(i, 1); strokePictures.unshift(p); }
+        return p;
+      }
+    }
+    // Every pixel the stroke can shade (half its width, the odd widths' half pixel and a pixel of
+    // antialiasing either side of the path), and a margin well past it: the canvas's edge must not
+    // cut the stroke, as a clip would.
+    const reach = width / 2 + 1, margin = 2 + 2 * Math.ceil(k);
     let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
     for (let i = 0; i + 1 < ends.length; i += 2) {
       x0 = Math.min(x0, ends[i]); x1 = Math.max(x1, ends[i]);
       y0 = Math.min(y0, ends[i + 1]); y1 = Math.max(y1, ends[i + 1]);
     }
-    // Every pixel the stroke can shade (half its width and the odd widths' half pixel either side of
-    // the path, a pixel of antialiasing) inside one clip rectangle: the clip cuts nothing, so the
-    // stroke is drawn in place, as when nothing is clipped.
-    const inLeft = Math.floor((x0 - reach) * k) - 1, inTop = Math.floor((y0 - reach) * k) - 1;
-    const inRight = Math.ceil((x1 + reach) * k) + 1, inBottom = Math.ceil((y1 + reach) * k) + 1;
-    const r = d.clip;
-    for (let i = 0; i + 3 < r.length; i += 4) {
-      if (r[i] <= inLeft && r[i + 1] <= inTop && r[i] + r[i + 2] >= inRight && r[i + 1] + r[i + 3] >= inBottom) {
-        stroke(d.ctx, k, 0, 0, ends, width, argb);
-        return;
-      }
+    const left = Math.floor((x0 - reach) * k) - margin, top = Math.floor((y0 - reach) * k) - margin;
+    const w = Math.ceil((x1 + reach) * k) + margin - left, h = Math.ceil((y1 + reach) * k) + margin - top;
+    // The oldest picture's canvas is used again when it is large enough.
+    let p = strokePictures.length >= kStrokePictures ? strokePictures.pop() : null;
+    if (!p || p.canvas.width < w || p.canvas.height < h) {
+      const canvas = newCanvas(Math.max(w, p ? p.canvas.width : 0), Math.max(h, p ? p.canvas.height : 0));
+      p = { canvas, ctx: canvas.getContext('2d') };
+    } else {
+      p.ctx.setTransform(1, 0, 0, 1, 0, 0);
+      p.ctx.clearRect(0, 0, p.canvas.width, p.canvas.height);
     }
-    // A margin well past the stroke: the copy's edge must not cut it (that would shade it as a clip does).
-    const margin = 2 + 2 * Math.ceil(k);
-    const left = Math.max(0, Math.floor((x0 - reach) * k) - margin);
-    const top = Math.max(0, Math.floor((y0 - reach) * k) - margin);
-    const right = Math.min(d.canvas.width, Math.ceil((x1 + reach) * k) + margin);
-    const bottom = Math.min(d.canvas.height, Math.ceil((y1 + reach) * k) + margin);
-    if (right <= left || bottom <= top) return;
-    const w = right - left, h = bottom - top;
-    const copy = scratchOf(w, h), ctx = copy.getContext('2d');
-    ctx.globalCompositeOperation = 'copy';
-    ctx.drawImage(d.canvas, left, top, w, h, 0, 0, w, h);
-    ctx.globalCompositeOperation = 'source-over';
-    stroke(ctx, k, -left, -top, ends, width, argb);
-    // Back inside the clip: cleared, then the copy's pixels over nothing, which are then the copy's.
-    d.ctx.save();
-    d.ctx.setTransform(1, 0, 0, 1, 0, 0);
-    eachPart(d, left, top, right, bottom, (l, t, r, b) => {
-      d.ctx.clearRect(l, t, r - l, b - t);
-      d.ctx.drawImage(copy, l - left, t - top, r - l, b - t, l, t, r - l, b - t);
-    });
-    d.ctx.restore();
-  }
-
-  // One scratch canvas for clipped strokes, grown as needed (a canvas made per stroke costs more than
-  // the stroke); what it held before is replaced by each use.
-  let scratch = null;
-  function scratchOf(w, h) {
-    if (!scratch || scratch.width < w || scratch.height < h) {
-      scratch = newCanvas(Math.max(w, scratch ? scratch.width : 0), Math.max(h, scratch ? scratch.height : 0));
-    }
-    return scratch;
+    Object.assign(p, { key, left, top, width: w, height: h });
+    stroke(p.ctx, k, -left, -top, ends, width, argb);
+    strokePictures.unshift(p);
+    return p;
   }
 
   // A clear waits for the next drawing: the form clears its back buffer before every frame, and a
@@ -360,8 +348,10 @@ Module.hostSurfaces = (function () {
       target(dst);
       const d = use(dst);
       if (!d) return;
-      if (d.clipped) strokeClipped(d, ends, width, argb);
-      else stroke(d.ctx, d.scale, 0, 0, ends, width, argb);
+      const p = strokePicture(d.scale, ends, width, argb);
+      eachPart(d, p.left, p.top, p.left + p.width, p.top + p.height, (l, t, r, b) => {
+        d.ctx.drawImage(p.canvas, l - p.left, t - p.top, r - l, b - t, l, t, r - l, b - t);
+      });
       changed(d);
     },
     clear(dst, argb) {
