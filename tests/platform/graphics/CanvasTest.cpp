@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstring>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "Host/Graphics.h"
 #include "PixelSupport.h"
@@ -210,6 +215,50 @@ TEST(DrawBitmap, BlendingSeesPixelsOfAnEarlierOpaqueCopy) {
     ASSERT_EQ(canvas->DrawBitmap(Point(0, 0), opaque), E_SUCCESS);
     ASSERT_EQ(canvas->DrawBitmap(Point(0, 0), translucent), E_SUCCESS);
     EXPECT_TRUE(Near(target.GetPixel(2, 2), 0xFF807F00, 2));
+}
+
+// A translucent picture is blended as cairo blends it, byte for byte: every alpha over a mixed
+// background, the picture partly outside the target, drawn whole and inside a clip.
+TEST(DrawBitmap, BlendsExactlyAsCairoDoes) {
+    std::mt19937 random(7);
+    Bitmap picture;
+    ASSERT_EQ(picture.Construct(64, 16, BITMAP_PIXEL_FORMAT_ARGB8888), E_SUCCESS);
+    pixels::Paint(picture, [&](int x, int y) { return (static_cast<uint32_t>(y * 64 + x) % 256) << 24 | (random() & 0xFFFFFF); });
+    for (Point at : {Point(3, 2), Point(-20, 5), Point(30, -4)}) {
+        for (bool clipped : {false, true}) {
+            Bitmap target;
+            pixels::MakeFilled(target, 48, 20, 0xFF000000);
+            pixels::Paint(target, [&](int, int) { return 0xFF000000u | (random() & 0xFFFFFF); });
+            cairo_surface_t* before = detail::SurfaceOf(target);
+            cairo_surface_flush(before);
+            const int stride = cairo_image_surface_get_stride(before), height = cairo_image_surface_get_height(before);
+            std::vector<unsigned char> expected(cairo_image_surface_get_data(before),
+                                                cairo_image_surface_get_data(before) + static_cast<size_t>(stride) * height);
+            cairo_surface_t* reference = cairo_image_surface_create_for_data(
+                expected.data(), CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(before), height, stride);
+            cairo_t* cr = cairo_create(reference);
+            if (clipped) {
+                cairo_rectangle(cr, 5, 3, 17, 9);
+                cairo_clip(cr);
+            }
+            cairo_set_source_surface(cr, detail::SurfaceOf(picture), at.x, at.y);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_finish(reference);
+            cairo_surface_destroy(reference);
+            {
+                std::unique_ptr<Canvas> canvas(detail::NewCanvasOnBitmap(target));
+                ASSERT_NE(canvas, nullptr);
+                if (clipped) detail::RasterOf(*canvas)->SetClip({Rectangle(5, 3, 17, 9)});
+                ASSERT_EQ(canvas->DrawBitmap(at, picture), E_SUCCESS);
+                if (clipped) detail::RasterOf(*canvas)->ResetClip();
+            }
+            cairo_surface_t* after = detail::SurfaceOf(target);
+            cairo_surface_flush(after);
+            EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(after), expected.data(), expected.size()), 0)
+                << "at " << at.x << "," << at.y << (clipped ? " clipped" : "");
+        }
+    }
 }
 
 TEST(DrawBitmap, EmptyBitmapOrEmptyRectangleFailsAndDrawsNothing) {

@@ -4,11 +4,13 @@
 // logical; a target with a device scale (the back buffer at the output scale) gets lines and text drawn
 // at its full resolution, and pictures from pixels at its scale: a picture of the matching density as
 // it is, any other through a cached copy made at that scale.
-// DEPENDS: cairo (fonts through its toy font face and fontconfig: DejaVu Sans).
+// DEPENDS: cairo (fonts through its toy font face and fontconfig: DejaVu Sans), pixman (cairo's own
+// compositor, called directly for whole-pixel blends).
 
 #include "graphics/GraphicsInternal.h"
 
 #include <cairo.h>
+#include <pixman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -442,9 +444,54 @@ void CairoRaster::CompositeOver(cairo_surface_t* src, int x, int y) {
     }
 }
 
+namespace {
+
+// pixman's name for the layout of a cairo image format; 0 for one it is not given here.
+pixman_format_code_t PixmanFormatOf(cairo_format_t format) {
+    switch (format) {
+        case CAIRO_FORMAT_ARGB32: return PIXMAN_a8r8g8b8;
+        case CAIRO_FORMAT_RGB24: return PIXMAN_x8r8g8b8;
+        case CAIRO_FORMAT_RGB16_565: return PIXMAN_r5g6b5;
+        default: return static_cast<pixman_format_code_t>(0);
+    }
+}
+
+// The surface's pixels as a pixman image (not a copy); null when its format has no pixman name here.
+pixman_image_t* PixmanImageOf(cairo_surface_t* surface) {
+    const pixman_format_code_t format = PixmanFormatOf(FormatOf(surface));
+    if (!format) return nullptr;
+    return pixman_image_create_bits(format, WidthOf(surface), HeightOf(surface),
+                                    reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)),
+                                    cairo_image_surface_get_stride(surface));
+}
+
+}  // namespace
+
 // Blends the part (left, top)-(right, bottom) of the target, in device pixels, from src placed at (x, y).
+// A whole-pixel placement at natural size is the composite cairo would hand to pixman: it goes there
+// directly, without the path, pattern and clip cairo would set up for it first.
 void CairoRaster::CompositeOverNow(cairo_t* cr, cairo_surface_t* src, int x, int y, int left, int top, int right,
                                    int bottom) {
+    cairo_surface_flush(src);
+    cairo_surface_flush(surface_);
+    pixman_image_t* from = PixmanImageOf(src);
+    pixman_image_t* to = from ? PixmanImageOf(surface_) : nullptr;
+    if (to) {
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        right = std::min(right, WidthOf(surface_));
+        bottom = std::min(bottom, HeightOf(surface_));
+        if (right > left && bottom > top) {
+            pixman_image_composite32(PIXMAN_OP_OVER, from, nullptr, to, left - x, top - y, 0, 0, left, top,
+                                     right - left, bottom - top);
+            cairo_surface_mark_dirty_rectangle(surface_, left, top, right - left, bottom - top);
+        }
+    }
+    if (from) pixman_image_unref(from);
+    if (to) {
+        pixman_image_unref(to);
+        return;
+    }
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);

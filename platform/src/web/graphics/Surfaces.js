@@ -40,25 +40,12 @@ Module.hostSurfaces = (function () {
     return s;
   }
 
-  // The clip is kept with the surface, not in its context: pictures, fills and lines are drawn
-  // rectangle by rectangle, which the canvas does as fast as one unclipped call, where a clip of
-  // several rectangles would make every call under it slower; text clips itself.
+  // The clip is kept with the surface, not in its context: everything is drawn rectangle by
+  // rectangle, which the canvas does as fast as one unclipped call, where a clip of several
+  // rectangles would make every call under it slower.
   function applyClip(s, rects) {
     s.clip = rects && rects.length ? rects : (rects ? [] : null);
     s.clipped = rects !== null;
-  }
-
-  // Runs draw(ctx) with the context cut to the surface's clip rectangles.
-  function withClip(s, draw) {
-    const ctx = s.ctx;
-    ctx.save();
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.beginPath();
-    const r = s.clip;
-    for (let i = 0; i + 3 < r.length; i += 4) ctx.rect(r[i], r[i + 1], r[i + 2], r[i + 3]);
-    ctx.clip();
-    draw(ctx);
-    ctx.restore();
   }
 
   // Calls each(left, top, right, bottom) for the parts of a device rectangle inside the surface's
@@ -71,6 +58,26 @@ Module.hostSurfaces = (function () {
       const rr = Math.min(right, r[i] + r[i + 2]), b = Math.min(bottom, r[i + 1] + r[i + 3]);
       if (rr > l && b > t) each(l, t, rr, b);
     }
+  }
+
+  // Draws a canvas at device point (x, y), inside the surface's clip and its top-left w x h pixels
+  // (all of it by default). The canvas blits a whole picture at a whole-pixel offset much faster than
+  // a part of one, so a part is cut by a clip of one rectangle, which lands on whole pixels and so
+  // leaves the picture's pixels as drawn whole.
+  function blit(d, image, x, y, w = image.width, h = image.height) {
+    const ctx = d.ctx;
+    eachPart(d, x, y, x + w, y + h, (l, t, r, b) => {
+      if (l === x && t === y && r === x + image.width && b === y + image.height) {
+        ctx.drawImage(image, x, y);
+        return;
+      }
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(l, t, r - l, b - t);
+      ctx.clip();
+      ctx.drawImage(image, x, y);
+      ctx.restore();
+    });
   }
 
   function decodedPicture(path) {
@@ -90,9 +97,23 @@ Module.hostSurfaces = (function () {
     return 'rgba(' + r + ',' + g + ',' + b + ',' + (a / 255) + ')';
   }
 
-  // Drawing into a surface makes its scaled copies stale.
+  // Drawing into a surface makes its scaled copies stale, and what is known of its pixels.
   function changed(surface) {
     if (surface.copies.length) surface.copies = [];
+    surface.canvas.hostOpaque = undefined;
+  }
+
+  // True when every pixel of the canvas (a surface's own or a scaled copy of it) is opaque: read back
+  // once, then kept with the canvas until `changed` says otherwise.
+  function allOpaque(canvas, surface) {
+    if (surface.opaqueFill) return true;
+    if (canvas.hostOpaque === undefined) {
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let opaque = true;
+      for (let i = 3; i < data.length && opaque; i += 4) opaque = data[i] === 255;
+      canvas.hostOpaque = opaque;
+    }
+    return canvas.hostOpaque;
   }
 
   function fill(surface, argb) {
@@ -238,14 +259,56 @@ Module.hostSurfaces = (function () {
     return ascent;
   }
 
-  // The dark ring (eight shifted copies) and the text over it, glyph origin at (ox, oy).
-  function paintText(ctx, text, ox, oy, radius, argb) {
-    ctx.fillStyle = '#000';
+  // Outlined texts are drawn through pictures of them, as lines are: a text and its dark ring (eight
+  // copies shifted by the ring's radius) on a transparent canvas, blitted. A text drawn again (the
+  // score, the panels' labels) is a blit, and any part of it is the same pixels as all of it. Glyphs
+  // land on whole device pixels in the picture as on the target, so they are shaded the same.
+  const kTextPictures = 24;
+  const textPictures = new Map();  // key -> picture, least recently used first
+  let ringGlyphs = null;           // the text in black once, stamped eight times for the ring
+
+  function textPicture(text, font, radius, argb) {
+    const key = font + '|' + radius + '|' + argb + '|' + text;
+    let p = textPictures.get(key);
+    if (p) {
+      textPictures.delete(key);
+      textPictures.set(key, p);
+      return p;
+    }
+    setFont(probe, font);
+    const m = probe.measureText(text);
+    // The ink's box, the ring around it and a pixel of antialiasing, and one more for rounding.
+    const pad = radius + 2;
+    const left = Math.ceil(Math.max(0, m.actualBoundingBoxLeft)) + pad;
+    const top = Math.ceil(Math.max(0, m.actualBoundingBoxAscent)) + pad;
+    const w = left + Math.ceil(Math.max(0, m.actualBoundingBoxRight)) + pad;
+    const h = top + Math.ceil(Math.max(0, m.actualBoundingBoxDescent)) + pad;
+    // The least recently used picture's canvas is used again when it is large enough.
+    let canvas = null;
+    if (textPictures.size >= kTextPictures) {
+      const [oldest, old] = textPictures.entries().next().value;
+      textPictures.delete(oldest);
+      if (old.canvas.width >= w && old.canvas.height >= h) canvas = old.canvas;
+    }
+    if (!canvas) canvas = newCanvas(w, h);
+    const ctx = canvas.getContext('2d');
+    ctx.clearRect(0, 0, canvas.width, canvas.height);
+    if (!ringGlyphs || ringGlyphs.width < w || ringGlyphs.height < h)
+      ringGlyphs = newCanvas(Math.max(w, ringGlyphs ? ringGlyphs.width : 0), Math.max(h, ringGlyphs ? ringGlyphs.height : 0));
+    const gctx = ringGlyphs.getContext('2d');
+    gctx.clearRect(0, 0, w, h);
+    setFont(gctx, font);
+    gctx.fillStyle = '#000';
+    gctx.fillText(text, left, top);
     for (let dy = -1; dy <= 1; dy++)
       for (let dx = -1; dx <= 1; dx++)
-        if (dx || dy) ctx.fillText(text, ox + dx * radius, oy + dy * radius);
+        if (dx || dy) ctx.drawImage(ringGlyphs, 0, 0, w, h, dx * radius, dy * radius, w, h);
+    setFont(ctx, font);
     ctx.fillStyle = css(argb);
-    ctx.fillText(text, ox, oy);
+    ctx.fillText(text, left, top);
+    p = { canvas, left, top, width: w, height: h };
+    textPictures.set(key, p);
+    return p;
   }
 
   return {
@@ -299,25 +362,20 @@ Module.hostSurfaces = (function () {
       s.canvas = canvas; s.ctx = ctx; s.scale = scale; s.copies = []; s.shared = false;
     },
     drawBitmap(dst, src, x, y, width, height) {
-      const into = target(dst), source = table.get(src);
-      if (into && source && into.clearTo !== null && source.opaqueFill &&
-          x <= 0 && y <= 0 && x + width >= into.width && y + height >= into.height) {
+      const into = target(dst), source = use(src);
+      if (!into || !source) return;
+      const k = into.scale;
+      const dw = Math.round(width * k), dh = Math.round(height * k);
+      if (dw <= 0 || dh <= 0) { use(dst); return; }
+      const image = source.canvas.width === dw && source.canvas.height === dh ? source.canvas : scaledCopy(source, dw, dh);
+      // An opaque picture over the whole target hides the clear still waiting: it is left out.
+      if (into.clearTo !== null && x <= 0 && y <= 0 && x + width >= into.width && y + height >= into.height &&
+          allOpaque(image, source)) {
         into.clearTo = null;
       }
-      const d = use(dst), s = use(src);
-      if (!d || !s) return;
-      const k = d.scale;
-      const dw = Math.round(width * k), dh = Math.round(height * k);
-      if (dw <= 0 || dh <= 0) return;
-      const image = s.canvas.width === dw && s.canvas.height === dh ? s.canvas : scaledCopy(s, dw, dh);
+      const d = use(dst);
       const ix = Math.round(x * k), iy = Math.round(y * k);
-      if (!d.clipped) {
-        d.ctx.drawImage(image, ix, iy);
-      } else {
-        eachPart(d, ix, iy, ix + dw, iy + dh, (l, t, r, b) => {
-          d.ctx.drawImage(image, l - ix, t - iy, r - l, b - t, l, t, r - l, b - t);
-        });
-      }
+      blit(d, image, ix, iy);
       changed(d);
     },
     drawText(dst, x, y, text, style, size, argb) {
@@ -329,15 +387,9 @@ Module.hostSurfaces = (function () {
       const radius = Math.max(1, Math.round((size >= 36 ? 2 : 1) * k));
       // The point is the text's top-left: the baseline sits one font ascent below it.
       const ox = Math.round(x * k), oy = Math.round(y * k) + Math.round(ascentOf(font));
-      // Painted in place every time, so that a text draws the same pixels whatever was drawn before:
-      // a frame repainted only where it changed must match the frame drawn in full.
-      if (!d.clipped) {
-        setFont(d.ctx, font);
-        paintText(d.ctx, text, ox, oy, radius, argb);
-      } else {
-        // Set before the clip's save, so that the font outlives its restore.
-        setFont(d.ctx, font);
-        withClip(d, (ctx) => paintText(ctx, text, ox, oy, radius, argb));
+      if (text !== '') {
+        const p = textPicture(text, font, radius, argb);
+        blit(d, p.canvas, ox - p.left, oy - p.top, p.width, p.height);
       }
       changed(d);
       return true;
@@ -349,9 +401,7 @@ Module.hostSurfaces = (function () {
       const d = use(dst);
       if (!d) return;
       const p = strokePicture(d.scale, ends, width, argb);
-      eachPart(d, p.left, p.top, p.left + p.width, p.top + p.height, (l, t, r, b) => {
-        d.ctx.drawImage(p.canvas, l - p.left, t - p.top, r - l, b - t, l, t, r - l, b - t);
-      });
+      blit(d, p.canvas, p.left, p.top, p.width, p.height);
       changed(d);
     },
     clear(dst, argb) {
