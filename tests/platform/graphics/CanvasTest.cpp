@@ -261,6 +261,45 @@ TEST(DrawBitmap, BlendsExactlyAsCairoDoes) {
     }
 }
 
+// A clear to an opaque colour writes the pixels cairo's own fill writes, whole and inside a clip.
+TEST(Clear, OpaqueColourWritesWhatCairoWrites) {
+    for (bool clipped : {false, true}) {
+        for (Color colour : {Color(12, 200, 99), Color(0, 0, 0), Color(255, 255, 255)}) {
+            Bitmap target;
+            pixels::MakeFilled(target, 30, 12, 0x80402010);
+            cairo_surface_t* before = detail::SurfaceOf(target);
+            cairo_surface_flush(before);
+            const int stride = cairo_image_surface_get_stride(before), height = cairo_image_surface_get_height(before);
+            std::vector<unsigned char> expected(cairo_image_surface_get_data(before),
+                                                cairo_image_surface_get_data(before) + static_cast<size_t>(stride) * height);
+            cairo_surface_t* reference = cairo_image_surface_create_for_data(
+                expected.data(), CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(before), height, stride);
+            cairo_t* cr = cairo_create(reference);
+            if (clipped) {
+                cairo_rectangle(cr, 4, 2, 9, 7);
+                cairo_clip(cr);
+            }
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_rgba(cr, colour.GetRed() / 255.0, colour.GetGreen() / 255.0, colour.GetBlue() / 255.0, 1.0);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_finish(reference);
+            cairo_surface_destroy(reference);
+            {
+                std::unique_ptr<Canvas> canvas(detail::NewCanvasOnBitmap(target));
+                ASSERT_NE(canvas, nullptr);
+                if (clipped) detail::RasterOf(*canvas)->SetClip({Rectangle(4, 2, 9, 7)});
+                ASSERT_EQ(canvas->Clear(colour), E_SUCCESS);
+                if (clipped) detail::RasterOf(*canvas)->ResetClip();
+            }
+            cairo_surface_t* after = detail::SurfaceOf(target);
+            cairo_surface_flush(after);
+            EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(after), expected.data(), expected.size()), 0)
+                << colour.GetArgb() << (clipped ? " clipped" : "");
+        }
+    }
+}
+
 TEST(DrawBitmap, EmptyBitmapOrEmptyRectangleFailsAndDrawsNothing) {
     Canvas canvas;
     pixels::MakeCanvas(canvas, 16, 16, kBlueColor);

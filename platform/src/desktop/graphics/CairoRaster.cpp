@@ -611,8 +611,34 @@ cairo_surface_t* CairoRaster::DrawableAt(double scale, cairo_format_t targetForm
 
 // ---- the operations -------------------------------------------------------------------------------
 
+// An opaque colour is its own premultiplied ARGB32 pixel (nothing to round): written straight into
+// each clip rectangle, as cairo would write it. False for anything else, which cairo then fills.
+bool CairoRaster::FillOpaqueNow(const Color& color) {
+    if (color.GetAlpha() != 255 || FormatOf(surface_) != CAIRO_FORMAT_ARGB32) return false;
+    cairo_surface_flush(surface_);
+    uint32_t* bits = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_));
+    const int stride = cairo_image_surface_get_stride(surface_) / 4;
+    const int width = WidthOf(surface_), height = HeightOf(surface_);
+    auto fill = [&](int left, int top, int right, int bottom) {
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        right = std::min(right, width);
+        bottom = std::min(bottom, height);
+        if (right <= left || bottom <= top) return;
+        pixman_fill(bits, stride, 32, left, top, right - left, bottom - top, color.GetArgb());
+        cairo_surface_mark_dirty_rectangle(surface_, left, top, right - left, bottom - top);
+    };
+    if (!clipped_) {
+        fill(0, 0, width, height);
+    } else {
+        for (const Rectangle& r : clip_) fill(r.x, r.y, r.x + r.width, r.y + r.height);
+    }
+    return true;
+}
+
 void CairoRaster::Fill(const Color& color) {
     Invalidate();
+    if (FillOpaqueNow(color)) return;
     cairo_t* cr = LogicalContext();
     EachClip(cr, 1.0 / scale_, [&] {
         cairo_save(cr);

@@ -80,6 +80,7 @@ private:
     const ScaledCopy* ScaledCopyAt(int width, int height, double scale);
     cairo_surface_t* DrawableAt(double scale, cairo_format_t targetFormat, bool& opaque);
     void Place(cairo_surface_t* src, bool opaque, int x, int y);
+    bool FillOpaqueNow(const Color& color);
     void CopyRows(cairo_surface_t* src, int x, int y);
     void CompositeOver(cairo_surface_t* src, int x, int y);
     void CompositeOverNow(cairo_t* cr, cairo_surface_t* src, int x, int y, int left, int top, int right, int bottom);
