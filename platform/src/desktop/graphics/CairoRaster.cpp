@@ -456,13 +456,24 @@ pixman_format_code_t PixmanFormatOf(cairo_format_t format) {
     }
 }
 
-// The surface's pixels as a pixman image (not a copy); null when its format has no pixman name here.
+const cairo_user_data_key_t kPixmanImageKey = {};
+
+void UnrefPixmanImage(void* image) { pixman_image_unref(static_cast<pixman_image_t*>(image)); }
+
+// The surface's pixels as a pixman image (not a copy), made once and kept with the surface (an image
+// surface keeps its pixels where they are); null when its format has no pixman name here.
 pixman_image_t* PixmanImageOf(cairo_surface_t* surface) {
+    if (void* known = cairo_surface_get_user_data(surface, &kPixmanImageKey)) return static_cast<pixman_image_t*>(known);
     const pixman_format_code_t format = PixmanFormatOf(FormatOf(surface));
     if (!format) return nullptr;
-    return pixman_image_create_bits(format, WidthOf(surface), HeightOf(surface),
-                                    reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)),
-                                    cairo_image_surface_get_stride(surface));
+    pixman_image_t* image = pixman_image_create_bits(format, WidthOf(surface), HeightOf(surface),
+                                                     reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)),
+                                                     cairo_image_surface_get_stride(surface));
+    if (image && cairo_surface_set_user_data(surface, &kPixmanImageKey, image, UnrefPixmanImage) != CAIRO_STATUS_SUCCESS) {
+        pixman_image_unref(image);
+        return nullptr;
+    }
+    return image;
 }
 
 }  // namespace
@@ -487,11 +498,7 @@ void CairoRaster::CompositeOverNow(cairo_t* cr, cairo_surface_t* src, int x, int
             cairo_surface_mark_dirty_rectangle(surface_, left, top, right - left, bottom - top);
         }
     }
-    if (from) pixman_image_unref(from);
-    if (to) {
-        pixman_image_unref(to);
-        return;
-    }
+    if (to) return;
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
