@@ -249,7 +249,7 @@ describe('drawing', () => {
           s.strokeLines(id, [5, 70, 40, 60, 40, 60, 90, 75], 3, 0xC8FFFFFF);
         };
         const after = (id) => s.drawText(id, 0, 45, 'W', 2, 18, 0xFFFFFFFF);
-        // A frame drawn before: the pictures kept of its texts and lines are in use when drawn again.
+        // A frame drawn before: the picture kept of its lines is in use when they are drawn again.
         const warm = s.create(100, 80, k, true);
         for (let i = 0; i < 2; i++) { frame(warm); after(warm); }
         const full = s.create(100, 80, k, true), patched = s.create(100, 80, k, true), fresh = s.create(100, 80, k, true);

@@ -40,12 +40,25 @@ Module.hostSurfaces = (function () {
     return s;
   }
 
-  // The clip is kept with the surface, not in its context: everything is drawn rectangle by
-  // rectangle, which the canvas does as fast as one unclipped call, where a clip of several
-  // rectangles would make every call under it slower.
+  // The clip is kept with the surface, not in its context: pictures, fills and lines are drawn
+  // rectangle by rectangle, which the canvas does as fast as one unclipped call, where a clip of
+  // several rectangles would make every call under it slower; text clips itself.
   function applyClip(s, rects) {
     s.clip = rects && rects.length ? rects : (rects ? [] : null);
     s.clipped = rects !== null;
+  }
+
+  // Runs draw(ctx) with the context cut to the surface's clip rectangles.
+  function withClip(s, draw) {
+    const ctx = s.ctx;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.beginPath();
+    const r = s.clip;
+    for (let i = 0; i + 3 < r.length; i += 4) ctx.rect(r[i], r[i + 1], r[i + 2], r[i + 3]);
+    ctx.clip();
+    draw(ctx);
+    ctx.restore();
   }
 
   // Calls each(left, top, right, bottom) for the parts of a device rectangle inside the surface's
@@ -259,56 +272,14 @@ Module.hostSurfaces = (function () {
     return ascent;
   }
 
-  // Outlined texts are drawn through pictures of them, as lines are: a text and its dark ring (eight
-  // copies shifted by the ring's radius) on a transparent canvas, blitted. A text drawn again (the
-  // score, the panels' labels) is a blit, and any part of it is the same pixels as all of it. Glyphs
-  // land on whole device pixels in the picture as on the target, so they are shaded the same.
-  const kTextPictures = 24;
-  const textPictures = new Map();  // key -> picture, least recently used first
-  let ringGlyphs = null;           // the text in black once, stamped eight times for the ring
-
-  function textPicture(text, font, radius, argb) {
-    const key = font + '|' + radius + '|' + argb + '|' + text;
-    let p = textPictures.get(key);
-    if (p) {
-      textPictures.delete(key);
-      textPictures.set(key, p);
-      return p;
-    }
-    setFont(probe, font);
-    const m = probe.measureText(text);
-    // The ink's box, the ring around it and a pixel of antialiasing, and one more for rounding.
-    const pad = radius + 2;
-    const left = Math.ceil(Math.max(0, m.actualBoundingBoxLeft)) + pad;
-    const top = Math.ceil(Math.max(0, m.actualBoundingBoxAscent)) + pad;
-    const w = left + Math.ceil(Math.max(0, m.actualBoundingBoxRight)) + pad;
-    const h = top + Math.ceil(Math.max(0, m.actualBoundingBoxDescent)) + pad;
-    // The least recently used picture's canvas is used again when it is large enough.
-    let canvas = null;
-    if (textPictures.size >= kTextPictures) {
-      const [oldest, old] = textPictures.entries().next().value;
-      textPictures.delete(oldest);
-      if (old.canvas.width >= w && old.canvas.height >= h) canvas = old.canvas;
-    }
-    if (!canvas) canvas = newCanvas(w, h);
-    const ctx = canvas.getContext('2d');
-    ctx.clearRect(0, 0, canvas.width, canvas.height);
-    if (!ringGlyphs || ringGlyphs.width < w || ringGlyphs.height < h)
-      ringGlyphs = newCanvas(Math.max(w, ringGlyphs ? ringGlyphs.width : 0), Math.max(h, ringGlyphs ? ringGlyphs.height : 0));
-    const gctx = ringGlyphs.getContext('2d');
-    gctx.clearRect(0, 0, w, h);
-    setFont(gctx, font);
-    gctx.fillStyle = '#000';
-    gctx.fillText(text, left, top);
+  // The dark ring (eight shifted copies) and the text over it, glyph origin at (ox, oy).
+  function paintText(ctx, text, ox, oy, radius, argb) {
+    ctx.fillStyle = '#000';
     for (let dy = -1; dy <= 1; dy++)
       for (let dx = -1; dx <= 1; dx++)
-        if (dx || dy) ctx.drawImage(ringGlyphs, 0, 0, w, h, dx * radius, dy * radius, w, h);
-    setFont(ctx, font);
+        if (dx || dy) ctx.fillText(text, ox + dx * radius, oy + dy * radius);
     ctx.fillStyle = css(argb);
-    ctx.fillText(text, left, top);
-    p = { canvas, left, top, width: w, height: h };
-    textPictures.set(key, p);
-    return p;
+    ctx.fillText(text, ox, oy);
   }
 
   return {
@@ -387,9 +358,15 @@ Module.hostSurfaces = (function () {
       const radius = Math.max(1, Math.round((size >= 36 ? 2 : 1) * k));
       // The point is the text's top-left: the baseline sits one font ascent below it.
       const ox = Math.round(x * k), oy = Math.round(y * k) + Math.round(ascentOf(font));
-      if (text !== '') {
-        const p = textPicture(text, font, radius, argb);
-        blit(d, p.canvas, ox - p.left, oy - p.top, p.width, p.height);
+      // Painted in place every time, so that a text draws the same pixels whatever was drawn before:
+      // a frame repainted only where it changed must match the frame drawn in full.
+      if (!d.clipped) {
+        setFont(d.ctx, font);
+        paintText(d.ctx, text, ox, oy, radius, argb);
+      } else {
+        // Set before the clip's save, so that the font outlives its restore.
+        setFont(d.ctx, font);
+        withClip(d, (ctx) => paintText(ctx, text, ox, oy, radius, argb));
       }
       changed(d);
       return true;
