@@ -231,11 +231,12 @@ describe('drawing', () => {
   });
 
   // Drawing again under a clip repaints the clipped pixels exactly as drawing everything would, leaves
-  // the rest alone, and leaves the surface drawing as before once the clip is gone.
+  // the rest alone, and leaves the surface drawing as before once the clip is gone: a clip of two
+  // rectangles (kept by the surface) and of one (set in the canvas's context).
   test('a frame drawn again under a clip repaints exactly the clipped pixels', async () => {
     const { context, page } = await open();
-    for (const scale of [1, 2]) {
-      const got = await page.evaluate((k) => {
+    for (const [scale, one] of [[1, false], [2, false], [1, true], [2, true]]) {
+      const got = await page.evaluate(([k, one]) => {
         const s = Module.hostSurfaces;
         const opaque = s.create(30, 20, 1, true), translucent = s.create(24, 24, 1, false);
         s.clear(opaque, 0xFF20A040);
@@ -255,7 +256,8 @@ describe('drawing', () => {
         const full = s.create(100, 80, k, true), patched = s.create(100, 80, k, true), fresh = s.create(100, 80, k, true);
         frame(full);
         s.clear(patched, 0xFFC80000);
-        const rects = [15 * k, 8 * k, 20 * k, 30 * k, 55 * k, 35 * k, 30 * k, 40 * k];
+        // Each cuts pictures, the text and the lines, and keeps clear of the text drawn after.
+        const rects = one ? [22 * k, 30 * k, 58 * k, 42 * k] : [15 * k, 8 * k, 20 * k, 30 * k, 55 * k, 35 * k, 30 * k, 40 * k];
         s.setClip(patched, rects);
         frame(patched);
         s.setClip(patched, null);
@@ -265,7 +267,7 @@ describe('drawing', () => {
         const width = 100 * k, height = 80 * k;
         const data = (id) => s.get(id).ctx.getImageData(0, 0, width, height).data;
         const a = data(full), b = data(patched), c = data(fresh);
-        const inside = (x, y) => [0, 4].some((i) => x >= rects[i] && x < rects[i] + rects[i + 2] &&
+        const inside = (x, y) => (one ? [0] : [0, 4]).some((i) => x >= rects[i] && x < rects[i] + rects[i + 2] &&
           y >= rects[i + 1] && y < rects[i + 1] + rects[i + 3]);
         let differing = 0, outsideTouched = 0;
         for (let y = 0; y < height; y++) {
@@ -278,8 +280,8 @@ describe('drawing', () => {
         }
         [opaque, translucent, warm, full, patched, fresh].forEach((id) => s.unref(id));
         return { differing, outsideTouched };
-      }, scale);
-      assert.deepEqual(got, { differing: 0, outsideTouched: 0 }, `scale ${scale}`);
+      }, [scale, one]);
+      assert.deepEqual(got, { differing: 0, outsideTouched: 0 }, `scale ${scale}, ${one ? 'one rectangle' : 'two'}`);
     }
     await context.close();
   });

@@ -182,14 +182,15 @@ void FrameRecorder::Finish() {
     if (full) {
         for (const RasterOp& op : ops_) Run(op, nullptr);
     } else if (!damage.empty()) {
-        std::vector<DeviceRect> clip;
-        for (size_t i = 0; i < ops_.size(); i++) {
-            clip.clear();
-            for (const DeviceRect& r : damage) {
-                DeviceRect part = ReachWithin(frame_.ops[i], r, frame_.scale);
-                if (!part.IsEmpty()) clip.push_back(part);
+        // Rectangle by rectangle, each under one clip of it: the rectangles are disjoint, so every
+        // pixel still sees the frame's operations in their order, and a backend sets one clip per
+        // rectangle instead of one per operation.
+        std::vector<DeviceRect> clip(1);
+        for (const DeviceRect& r : damage) {
+            clip[0] = r;
+            for (size_t i = 0; i < ops_.size(); i++) {
+                if (!ReachWithin(frame_.ops[i], r, frame_.scale).IsEmpty()) Run(ops_[i], &clip);
             }
-            if (!clip.empty()) Run(ops_[i], &clip);
         }
         ResetClip();
     }

@@ -40,10 +40,29 @@ Module.hostSurfaces = (function () {
     return s;
   }
 
-  // The clip is kept with the surface, not in its context: pictures, fills and lines are drawn
-  // rectangle by rectangle, which the canvas does as fast as one unclipped call, where a clip of
-  // several rectangles would make every call under it slower; text clips itself.
+  // A clip of one rectangle is set in the context: everything drawn until the next clip is then drawn
+  // as if unclipped (pictures whole, text in place), which is the canvas's fastest way, and a clip of
+  // whole pixels leaves what it lets through as drawn unclipped. A clip of several rectangles is kept
+  // with the surface instead: pictures, fills and lines are drawn rectangle by rectangle, where a
+  // context clip of several rectangles would make every call under it slower; text clips itself.
   function applyClip(s, rects) {
+    if (s.contextClipped) {
+      s.ctx.restore();
+      s.ctx.hostFont = undefined;  // the restore took back a font set under the clip
+      s.contextClipped = false;
+    }
+    if (rects && rects.length === 4) {
+      const ctx = s.ctx;
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.beginPath();
+      ctx.rect(rects[0], rects[1], rects[2], rects[3]);
+      ctx.clip();
+      s.contextClipped = true;
+      s.clip = null;
+      s.clipped = false;
+      return;
+    }
     s.clip = rects && rects.length ? rects : (rects ? [] : null);
     s.clipped = rects !== null;
   }
