@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -217,6 +218,40 @@ TEST(DrawBitmap, BlendingSeesPixelsOfAnEarlierOpaqueCopy) {
     EXPECT_TRUE(Near(target.GetPixel(2, 2), 0xFF807F00, 2));
 }
 
+// Draws into target through a canvas (under clip, when it is not empty), and into a copy of its
+// pixels through cairo (under the same clip): whether the two come out byte for byte the same.
+::testing::AssertionResult SameAsCairo(Bitmap& target, const Rectangle& clip, const std::function<void(cairo_t*)>& reference,
+                                       const std::function<result(Canvas&)>& draw) {
+    cairo_surface_t* before = detail::SurfaceOf(target);
+    cairo_surface_flush(before);
+    const int stride = cairo_image_surface_get_stride(before), height = cairo_image_surface_get_height(before);
+    std::vector<unsigned char> expected(cairo_image_surface_get_data(before),
+                                        cairo_image_surface_get_data(before) + static_cast<size_t>(stride) * height);
+    cairo_surface_t* copy = cairo_image_surface_create_for_data(expected.data(), CAIRO_FORMAT_ARGB32,
+                                                                cairo_image_surface_get_width(before), height, stride);
+    cairo_t* cr = cairo_create(copy);
+    if (clip.width > 0) {
+        cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);
+        cairo_clip(cr);
+    }
+    reference(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(copy);
+    cairo_surface_destroy(copy);
+    {
+        std::unique_ptr<Canvas> canvas(detail::NewCanvasOnBitmap(target));
+        if (!canvas) return ::testing::AssertionFailure() << "no canvas on the bitmap";
+        if (clip.width > 0) detail::RasterOf(*canvas)->SetClip({clip});
+        if (draw(*canvas) != E_SUCCESS) return ::testing::AssertionFailure() << "the canvas refused to draw";
+        if (clip.width > 0) detail::RasterOf(*canvas)->ResetClip();
+    }
+    cairo_surface_t* after = detail::SurfaceOf(target);
+    cairo_surface_flush(after);
+    if (std::memcmp(cairo_image_surface_get_data(after), expected.data(), expected.size()) != 0)
+        return ::testing::AssertionFailure() << "the pixels differ from cairo's";
+    return ::testing::AssertionSuccess();
+}
+
 // A translucent picture is blended as cairo blends it, byte for byte: every alpha over a mixed
 // background, the picture partly outside the target, drawn whole and inside a clip.
 TEST(DrawBitmap, BlendsExactlyAsCairoDoes) {
@@ -225,77 +260,38 @@ TEST(DrawBitmap, BlendsExactlyAsCairoDoes) {
     ASSERT_EQ(picture.Construct(64, 16, BITMAP_PIXEL_FORMAT_ARGB8888), E_SUCCESS);
     pixels::Paint(picture, [&](int x, int y) { return (static_cast<uint32_t>(y * 64 + x) % 256) << 24 | (random() & 0xFFFFFF); });
     for (Point at : {Point(3, 2), Point(-20, 5), Point(30, -4)}) {
-        for (bool clipped : {false, true}) {
+        for (Rectangle clip : {Rectangle(), Rectangle(5, 3, 17, 9)}) {
             Bitmap target;
             pixels::MakeFilled(target, 48, 20, 0xFF000000);
             pixels::Paint(target, [&](int, int) { return 0xFF000000u | (random() & 0xFFFFFF); });
-            cairo_surface_t* before = detail::SurfaceOf(target);
-            cairo_surface_flush(before);
-            const int stride = cairo_image_surface_get_stride(before), height = cairo_image_surface_get_height(before);
-            std::vector<unsigned char> expected(cairo_image_surface_get_data(before),
-                                                cairo_image_surface_get_data(before) + static_cast<size_t>(stride) * height);
-            cairo_surface_t* reference = cairo_image_surface_create_for_data(
-                expected.data(), CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(before), height, stride);
-            cairo_t* cr = cairo_create(reference);
-            if (clipped) {
-                cairo_rectangle(cr, 5, 3, 17, 9);
-                cairo_clip(cr);
-            }
-            cairo_set_source_surface(cr, detail::SurfaceOf(picture), at.x, at.y);
-            cairo_paint(cr);
-            cairo_destroy(cr);
-            cairo_surface_finish(reference);
-            cairo_surface_destroy(reference);
-            {
-                std::unique_ptr<Canvas> canvas(detail::NewCanvasOnBitmap(target));
-                ASSERT_NE(canvas, nullptr);
-                if (clipped) detail::RasterOf(*canvas)->SetClip({Rectangle(5, 3, 17, 9)});
-                ASSERT_EQ(canvas->DrawBitmap(at, picture), E_SUCCESS);
-                if (clipped) detail::RasterOf(*canvas)->ResetClip();
-            }
-            cairo_surface_t* after = detail::SurfaceOf(target);
-            cairo_surface_flush(after);
-            EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(after), expected.data(), expected.size()), 0)
-                << "at " << at.x << "," << at.y << (clipped ? " clipped" : "");
+            EXPECT_TRUE(SameAsCairo(
+                target, clip,
+                [&](cairo_t* cr) {
+                    cairo_set_source_surface(cr, detail::SurfaceOf(picture), at.x, at.y);
+                    cairo_paint(cr);
+                },
+                [&](Canvas& canvas) { return canvas.DrawBitmap(at, picture); }))
+                << "at " << at.x << "," << at.y << (clip.width > 0 ? " clipped" : "");
         }
     }
 }
 
 // A clear to an opaque colour writes the pixels cairo's own fill writes, whole and inside a clip.
 TEST(Clear, OpaqueColourWritesWhatCairoWrites) {
-    for (bool clipped : {false, true}) {
+    for (Rectangle clip : {Rectangle(), Rectangle(4, 2, 9, 7)}) {
         for (Color colour : {Color(12, 200, 99), Color(0, 0, 0), Color(255, 255, 255)}) {
             Bitmap target;
             pixels::MakeFilled(target, 30, 12, 0x80402010);
-            cairo_surface_t* before = detail::SurfaceOf(target);
-            cairo_surface_flush(before);
-            const int stride = cairo_image_surface_get_stride(before), height = cairo_image_surface_get_height(before);
-            std::vector<unsigned char> expected(cairo_image_surface_get_data(before),
-                                                cairo_image_surface_get_data(before) + static_cast<size_t>(stride) * height);
-            cairo_surface_t* reference = cairo_image_surface_create_for_data(
-                expected.data(), CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(before), height, stride);
-            cairo_t* cr = cairo_create(reference);
-            if (clipped) {
-                cairo_rectangle(cr, 4, 2, 9, 7);
-                cairo_clip(cr);
-            }
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_rgba(cr, colour.GetRed() / 255.0, colour.GetGreen() / 255.0, colour.GetBlue() / 255.0, 1.0);
-            cairo_paint(cr);
-            cairo_destroy(cr);
-            cairo_surface_finish(reference);
-            cairo_surface_destroy(reference);
-            {
-                std::unique_ptr<Canvas> canvas(detail::NewCanvasOnBitmap(target));
-                ASSERT_NE(canvas, nullptr);
-                if (clipped) detail::RasterOf(*canvas)->SetClip({Rectangle(4, 2, 9, 7)});
-                ASSERT_EQ(canvas->Clear(colour), E_SUCCESS);
-                if (clipped) detail::RasterOf(*canvas)->ResetClip();
-            }
-            cairo_surface_t* after = detail::SurfaceOf(target);
-            cairo_surface_flush(after);
-            EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(after), expected.data(), expected.size()), 0)
-                << colour.GetArgb() << (clipped ? " clipped" : "");
+            EXPECT_TRUE(SameAsCairo(
+                target, clip,
+                [&](cairo_t* cr) {
+                    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                    cairo_set_source_rgba(cr, colour.GetRed() / 255.0, colour.GetGreen() / 255.0,
+                                          colour.GetBlue() / 255.0, 1.0);
+                    cairo_paint(cr);
+                },
+                [&](Canvas& canvas) { return canvas.Clear(colour); }))
+                << colour.GetArgb() << (clip.width > 0 ? " clipped" : "");
         }
     }
 }
