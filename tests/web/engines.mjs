@@ -288,9 +288,17 @@ class Session {
   }
 }
 
+// A session driving a page object of playwright or puppeteer, whose calls of these names agree.
+class PageSession extends Session {
+  evaluate(fn, arg) { return this.page.evaluate(call(fn, arg)); }
+  async goto(query = '') { this.url = this.base + query; await this.page.goto(this.url); }
+  async reload() { await this.page.reload(); }
+  async screenshot({ path: file }) { await this.page.screenshot({ path: file }); }
+}
+
 // ---- chromium: playwright-core -------------------------------------------------------------------
 
-class ChromiumSession extends Session {
+class ChromiumSession extends PageSession {
   static async open(engine, base, device) {
     const s = new ChromiumSession(engine.name, base, device);
     s.context = await engine.browser.newContext({
@@ -318,11 +326,6 @@ class ChromiumSession extends Session {
     s.pageOnly = true;
     return s;
   }
-
-  evaluate(fn, arg) { return this.page.evaluate(call(fn, arg)); }
-  async goto(query = '') { this.url = this.base + query; await this.page.goto(this.url); }
-  async reload() { await this.page.reload(); }
-  async screenshot({ path: file }) { await this.page.screenshot({ path: file }); }
 
   async touchDrag(from, to, steps = 5) {
     const cdp = await this.context.newCDPSession(this.page);
@@ -407,7 +410,7 @@ async function startPulse(dir) {
   return { child, server: 'unix:' + socket };
 }
 
-class FirefoxSession extends Session {
+class FirefoxSession extends PageSession {
   // In a context of its own, or with context null in the browser's default one (a profile folder's).
   static async open(engine, base, device, browser = null) {
     const s = new FirefoxSession(engine.name, base, device);
@@ -418,11 +421,6 @@ class FirefoxSession extends Session {
     s.keyboard = s.page.keyboard;
     return s;
   }
-
-  evaluate(fn, arg) { return this.page.evaluate(call(fn, arg)); }
-  async goto(query = '') { this.url = this.base + query; await this.page.goto(this.url); }
-  async reload() { await this.page.reload(); }
-  async screenshot({ path: file }) { await this.page.screenshot({ path: file }); }
 
   // WebDriver BiDi's touch pointer: the page gets touch events and pointer events of type "touch".
   async touchDrag(from, to, steps = 5) {
