@@ -4,20 +4,10 @@
 // settings after a change of background. Debian's chromium, headless, on a desktop and a phone.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { click, launch, pagePoint, serve, waitForFrames, watchErrors } from './harness.mjs';
+import { basketThrow, click, launch, pagePoint, serve, waitForFrames, watchErrors } from './harness.mjs';
 
 const kDesktop = { viewport: { width: 1280, height: 800 } };
 const kPhone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
-// The seed that puts the fresh round's ball at (530, 380), from where a drag to (330, 230) scores
-// (emscripten's rand() is a 64-bit LCG: the first seed whose rand() % 19 is spot 18).
-const kSpot = [530, 380];
-const kThrowEnd = [330, 230];
-const kSeed = (() => {
-  for (let seed = 1n; ; seed++) {
-    const state = (6364136223846793005n * (seed - 1n) + 1n) & ((1n << 64n) - 1n);
-    if (Number(state >> 33n) % 19 === 18) return Number(seed);
-  }
-})();
 const kClock = [500, 0, 150, 64];
 
 let server;
@@ -68,8 +58,8 @@ async function playRound(options, query) {
   await waitForFrames(page, 5);
   points.fresh = await canvasDigest(page);
   // Aiming, held: the arc preview.
-  const [x0, y0] = await pagePoint(page, ...kSpot);
-  const [x1, y1] = await pagePoint(page, ...kThrowEnd);
+  const [x0, y0] = await pagePoint(page, ...basketThrow.from);
+  const [x1, y1] = await pagePoint(page, ...basketThrow.to);
   await page.mouse.move(x0, y0);
   await page.mouse.down();
   await page.mouse.move(x1, y1, { steps: 5 });
@@ -94,8 +84,8 @@ async function playRound(options, query) {
 describe('damage tracking', () => {
   for (const [device, options] of [['desktop', kDesktop], ['phone', kPhone]]) {
     test(`on a ${device}, the canvas equals the one drawn in full at each point of a round`, async () => {
-      const tracked = await playRound(options, `?seed=${kSeed}`);
-      const full = await playRound(options, `?seed=${kSeed}&fullredraw=1`);
+      const tracked = await playRound(options, `?seed=${basketThrow.seed}`);
+      const full = await playRound(options, `?seed=${basketThrow.seed}&fullredraw=1`);
       for (const point of Object.keys(full)) assert.deepEqual(tracked[point], full[point], point);
       assert.notEqual(tracked.fresh.hash, tracked.aiming.hash, 'the preview shows');
       assert.notEqual(tracked.fresh.hash, tracked.settings.hash, 'the settings show');
