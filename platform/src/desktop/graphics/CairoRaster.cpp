@@ -56,14 +56,19 @@ bool CanCopyRows(cairo_format_t to, cairo_format_t from) {
     return from == CAIRO_FORMAT_RGB16_565 && to == CAIRO_FORMAT_RGB16_565;
 }
 
+// Cuts the device rectangle [left, right) x [top, bottom) to the surface's pixels.
+void CutToSurface(cairo_surface_t* surface, int& left, int& top, int& right, int& bottom) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, WidthOf(surface));
+    bottom = std::min(bottom, HeightOf(surface));
+}
+
 // Copies src with its top-left at device pixel (x, y) of dst, cut to the bounds [left, right) x
 // [top, bottom) of dst.
 void CopyRowsWithin(cairo_surface_t* dst, cairo_surface_t* src, int x, int y, int left, int top, int right,
                     int bottom) {
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, WidthOf(dst));
-    bottom = std::min(bottom, HeightOf(dst));
+    CutToSurface(dst, left, top, right, bottom);
     int dstLeft = std::max(x, left), dstTop = std::max(y, top);
     int width = std::min(x + WidthOf(src), right) - dstLeft;
     int height = std::min(y + HeightOf(src), bottom) - dstTop;
@@ -476,6 +481,25 @@ pixman_image_t* PixmanImageOf(cairo_surface_t* surface) {
     return image;
 }
 
+// Blends src placed at device pixel (x, y) OVER the part [left, right) x [top, bottom) of dst, as cairo
+// would for a whole-pixel placement at natural size; false (nothing drawn) when either surface's format
+// has no pixman name here.
+bool BlendWithPixman(cairo_surface_t* dst, cairo_surface_t* src, int x, int y, int left, int top, int right,
+                     int bottom) {
+    cairo_surface_flush(src);
+    cairo_surface_flush(dst);
+    pixman_image_t* from = PixmanImageOf(src);
+    pixman_image_t* to = from ? PixmanImageOf(dst) : nullptr;
+    if (!to) return false;
+    CutToSurface(dst, left, top, right, bottom);
+    if (right > left && bottom > top) {
+        pixman_image_composite32(PIXMAN_OP_OVER, from, nullptr, to, left - x, top - y, 0, 0, left, top, right - left,
+                                 bottom - top);
+        cairo_surface_mark_dirty_rectangle(dst, left, top, right - left, bottom - top);
+    }
+    return true;
+}
+
 }  // namespace
 
 // Blends the part (left, top)-(right, bottom) of the target, in device pixels, from src placed at (x, y).
@@ -483,22 +507,7 @@ pixman_image_t* PixmanImageOf(cairo_surface_t* surface) {
 // directly, without the path, pattern and clip cairo would set up for it first.
 void CairoRaster::CompositeOverNow(cairo_t* cr, cairo_surface_t* src, int x, int y, int left, int top, int right,
                                    int bottom) {
-    cairo_surface_flush(src);
-    cairo_surface_flush(surface_);
-    pixman_image_t* from = PixmanImageOf(src);
-    pixman_image_t* to = from ? PixmanImageOf(surface_) : nullptr;
-    if (to) {
-        left = std::max(left, 0);
-        top = std::max(top, 0);
-        right = std::min(right, WidthOf(surface_));
-        bottom = std::min(bottom, HeightOf(surface_));
-        if (right > left && bottom > top) {
-            pixman_image_composite32(PIXMAN_OP_OVER, from, nullptr, to, left - x, top - y, 0, 0, left, top,
-                                     right - left, bottom - top);
-            cairo_surface_mark_dirty_rectangle(surface_, left, top, right - left, bottom - top);
-        }
-    }
-    if (to) return;
+    if (BlendWithPixman(surface_, src, x, y, left, top, right, bottom)) return;
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
@@ -625,18 +634,14 @@ bool CairoRaster::FillOpaqueNow(const Color& color) {
     cairo_surface_flush(surface_);
     uint32_t* bits = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_));
     const int stride = cairo_image_surface_get_stride(surface_) / 4;
-    const int width = WidthOf(surface_), height = HeightOf(surface_);
     auto fill = [&](int left, int top, int right, int bottom) {
-        left = std::max(left, 0);
-        top = std::max(top, 0);
-        right = std::min(right, width);
-        bottom = std::min(bottom, height);
+        CutToSurface(surface_, left, top, right, bottom);
         if (right <= left || bottom <= top) return;
         pixman_fill(bits, stride, 32, left, top, right - left, bottom - top, color.GetArgb());
         cairo_surface_mark_dirty_rectangle(surface_, left, top, right - left, bottom - top);
     };
     if (!clipped_) {
-        fill(0, 0, width, height);
+        fill(0, 0, WidthOf(surface_), HeightOf(surface_));
     } else {
         for (const Rectangle& r : clip_) fill(r.x, r.y, r.x + r.width, r.y + r.height);
     }
