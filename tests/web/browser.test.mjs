@@ -286,6 +286,50 @@ describe('drawing', () => {
     await context.close();
   });
 
+  // A large opaque picture is drawn from a copy of it without alpha: what lands on the page must be
+  // the picture's own pixels, scaled or not, whole or under a clip of one rectangle or of two.
+  test('a large opaque picture draws the same pixels as a copy of it drawn into', async () => {
+    const { context, page } = await open();
+    const got = await page.evaluate(() => {
+      const s = Module.hostSurfaces;
+      // The densest variant the page has: at its own scale it is drawn as it is, else scaled.
+      const path = ['/Res/3x/', '/Res/2x/', '/Res/'].map((d) => d + 'background1.png').find((p) => s.decodedSize(p));
+      const [w] = s.decodedSize(path);
+      const width = 800, height = 480;
+      // The same picture twice: one as decoded, one that has been drawn into (with nothing).
+      const decoded = s.adoptDecoded(path, width, height, false), own = s.adoptDecoded(path, width, height, false);
+      s.setClip(own, []);
+      s.clear(own, 0xFF000000);
+      s.setClip(own, null);
+      const results = [];
+      for (const scale of [...new Set([w / width, 1, 1.5, 2.4375])]) {
+        for (const rects of [null, [40, 30, 300, 200], [10, 10, 120, 90, 200, 150, 260, 100]]) {
+          const read = (picture) => {
+            const id = s.create(width, height, scale, true);
+            s.clear(id, 0xFFC80000);
+            if (rects) s.setClip(id, rects);
+            s.drawBitmap(id, picture, 0, 0, width, height);
+            s.drawBitmap(id, picture, 400, 240, width / 2, height / 2);
+            s.setClip(id, null);
+            const c = s.get(id).canvas;
+            const data = s.get(id).ctx.getImageData(0, 0, c.width, c.height).data;
+            s.unref(id);
+            return data;
+          };
+          const a = read(decoded), b = read(own);
+          let differing = 0;
+          for (let i = 0; i < a.length; i++) differing += a[i] === b[i] ? 0 : 1;
+          results.push(`scale ${scale}, clip ${rects ? rects.length / 4 : 0}: ${differing}`);
+        }
+      }
+      s.unref(decoded);
+      s.unref(own);
+      return results;
+    });
+    assert.deepEqual(got, got.map((r) => r.replace(/\d+$/, '0')));
+    await context.close();
+  });
+
   // A decoded picture is held once: the preload table lets go of it, and the surfaces made from it
   // share its canvas until one of them is drawn into.
   test('a picture taken twice is drawn into on its own, and the preload table lets go of it', async () => {

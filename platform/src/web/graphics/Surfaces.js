@@ -46,15 +46,18 @@ Module.hostSurfaces = (function () {
   // with the surface instead: pictures, fills and lines are drawn rectangle by rectangle, where a
   // context clip of several rectangles would make every call under it slower; text clips itself.
   function applyClip(s, rects) {
+    const ctx = s.ctx;
     if (s.contextClipped) {
-      s.ctx.restore();
-      s.ctx.hostFont = undefined;  // the restore took back a font set under the clip
+      ctx.restore();
+      ctx.hostFont = s.fontAtSave;  // the restore takes back a font set under the clip
       s.contextClipped = false;
     }
     if (rects && rects.length === 4) {
-      const ctx = s.ctx;
+      // The last text's font is set before the save, so that the text drawn under the clip finds it
+      // set and the restore keeps it.
+      if (s.textFont) setFont(ctx, s.textFont);
       ctx.save();
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      s.fontAtSave = ctx.hostFont;
       ctx.beginPath();
       ctx.rect(rects[0], rects[1], rects[2], rects[3]);
       ctx.clip();
@@ -133,12 +136,12 @@ Module.hostSurfaces = (function () {
   function changed(surface) {
     if (surface.copies.length) surface.copies = [];
     surface.canvas.hostOpaque = undefined;
+    surface.canvas.hostTwin = undefined;
   }
 
-  // True when every pixel of the canvas (a surface's own or a scaled copy of it) is opaque: read back
-  // once, then kept with the canvas until `changed` says otherwise.
-  function allOpaque(canvas, surface) {
-    if (surface.opaqueFill) return true;
+  // True when every pixel of the canvas is opaque: read back once, then kept with the canvas until
+  // `changed` says otherwise.
+  function readOpaque(canvas) {
     if (canvas.hostOpaque === undefined) {
       const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
       let opaque = true;
@@ -146,6 +149,30 @@ Module.hostSurfaces = (function () {
       canvas.hostOpaque = opaque;
     }
     return canvas.hostOpaque;
+  }
+
+  // True when every pixel of the canvas (a surface's own or a scaled copy of it) is opaque.
+  function allOpaque(canvas, surface) {
+    return surface.opaqueFill || readOpaque(canvas);
+  }
+
+  // A large picture whose pixels are all opaque is drawn from a copy made without alpha: the canvas
+  // then copies its pixels instead of blending them, several times faster under a clip, and the
+  // pixels drawn are the same. Only for pictures that never change (a decoded picture and its scaled
+  // copies), so that the one read back is not repeated. A scaled copy is kept as its twin alone.
+  const kOpaqueTwinArea = 256 * 256;
+  function opaqueTwin(canvas) {
+    if (canvas.hostTwin === undefined) {
+      let twin = null;
+      if (canvas.width * canvas.height >= kOpaqueTwinArea && readOpaque(canvas)) {
+        twin = newCanvas(canvas.width, canvas.height);
+        twin.getContext('2d', { alpha: false }).drawImage(canvas, 0, 0);
+        twin.hostOpaque = true;
+        twin.hostTwin = null;
+      }
+      canvas.hostTwin = twin;
+    }
+    return canvas.hostTwin || canvas;
   }
 
   function fill(surface, argb) {
@@ -263,8 +290,9 @@ Module.hostSurfaces = (function () {
         return c;
       }
     }
-    const copy = newCanvas(width, height);
+    let copy = newCanvas(width, height);
     drawScaled(copy.getContext('2d'), surface.canvas, width, height);
+    if (surface.shared) copy = opaqueTwin(copy);
     copies.unshift(copy);
     if (copies.length > kMaxScaledCopies) copies.pop();
     return copy;
@@ -357,7 +385,9 @@ Module.hostSurfaces = (function () {
       const k = into.scale;
       const dw = Math.round(width * k), dh = Math.round(height * k);
       if (dw <= 0 || dh <= 0) { use(dst); return; }
-      const image = source.canvas.width === dw && source.canvas.height === dh ? source.canvas : scaledCopy(source, dw, dh);
+      let image = source.canvas;
+      if (image.width !== dw || image.height !== dh) image = scaledCopy(source, dw, dh);
+      else if (source.shared) image = opaqueTwin(image);
       // An opaque picture over the whole target hides the clear still waiting: it is left out.
       if (into.clearTo !== null && x <= 0 && y <= 0 && x + width >= into.width && y + height >= into.height &&
           allOpaque(image, source)) {
@@ -374,6 +404,7 @@ Module.hostSurfaces = (function () {
       if (!d) return false;
       const k = d.scale;
       const font = fontOf(style, size * k);
+      d.textFont = font;
       const radius = Math.max(1, Math.round((size >= 36 ? 2 : 1) * k));
       // The point is the text's top-left: the baseline sits one font ascent below it.
       const ox = Math.round(x * k), oy = Math.round(y * k) + Math.round(ascentOf(font));
