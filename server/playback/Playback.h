@@ -1,0 +1,55 @@
+// Plays a submitted recording back in a sandbox and reports where it ended: the launcher of the same
+// build, headless and drawing nothing, in a bubblewrap sandbox with no network, a read-only system, an
+// empty home and resource limits. The score server believes only what this reports.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace swishmo {
+namespace server {
+
+struct PlaybackLimits {
+    double cpuSeconds = 5.0;              // CPU time of one round's playback
+    long long memoryBytes = 512LL << 20;  // address space of the playing process
+    long long fileBytes = 1LL << 20;      // largest file the playback may write
+    int openFiles = 64;
+    int wallMilliseconds = 15000;         // killed after this much real time
+};
+
+struct PlaybackConfig {
+    std::string launcher;  // the swishmo launcher to run (resolved to an absolute path)
+    std::string resDir;    // its resource folder (empty: the launcher's own default)
+    bool sandbox = true;   // bubblewrap around it; off only where bubblewrap cannot run
+    PlaybackLimits limits;
+};
+
+struct PlaybackResult {
+    enum class Status {
+        Finished,     // played to its end; the fields below are valid
+        Mismatch,     // the recording does not fit the program's run (edited, other build): refused
+        LimitHit,     // CPU, memory, file size or wall-clock limit: refused
+        Failed,       // the playback process failed or answered nonsense: refused
+    };
+    Status status = Status::Failed;
+    std::string reason;      // for the log and the refusal's sentence, plain words
+    int score = 0;           // the game's score at the end
+    int gameState = 0;       // the game's screen at the end: 2 is the results screen
+    int roundsEnded = 0;     // round ends seen during the playback (results screens reached)
+    long long lengthMs = 0;  // the recording's length on its own clock
+    double cpuSeconds = 0;   // CPU the playback took
+};
+
+/// One sandboxed playback worker. Not shared between threads: make one per worker thread.
+class Playback {
+public:
+    virtual ~Playback() = default;
+    /// Plays recording (the bytes as submitted) and reports the outcome; never hangs past the limits.
+    virtual PlaybackResult Play(const std::string& recording) = 0;
+};
+
+/// A playback worker for config; null with a message in error when the launcher cannot be used.
+std::unique_ptr<Playback> MakePlayback(const PlaybackConfig& config, std::string& error);
+
+}  // namespace server
+}  // namespace swishmo

@@ -1,0 +1,89 @@
+// The score server's storage: verified rounds, the tables built from them, and the first answer given
+// for each recording. One interface, two implementations: SQLite (one machine) and PostgreSQL (shared by
+// several instances). A Store is one connection: use it from one thread at a time.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace swishmo {
+namespace server {
+
+/// A verified round as filed.
+struct RoundRecord {
+    std::string id;              // public id of the entry (random, URL-safe)
+    std::string ticketId;        // the ticket's id: one round per ticket
+    std::string board;           // "daily"
+    std::string day;             // the ticket's UTC day, YYYY-MM-DD
+    std::string playerHash;      // hex SHA-256 of the player's key; the key itself is never stored
+    std::string name;            // the name as shown (already checked and normalised)
+    int score = 0;               // the score the playback reached
+    long long at = 0;            // when it was accepted, Unix milliseconds
+    std::string recordingHash;   // hex SHA-256 of the recording's bytes
+    std::string recording;       // the recording, byte for byte (empty when not asked for)
+    std::string answer;          // the JSON body of the first answer, sent again for the same recording
+    bool hidden = false;         // taken out of the tables by an operator
+};
+
+/// One row of a table: the best visible round of one player.
+struct TableRow {
+    int rank = 0;  // 1-based; ties go to the earlier round
+    std::string name;
+    int score = 0;
+    std::string id;
+    long long at = 0;
+};
+
+/// A player's standing in a day's table (their best visible round of that day).
+struct Standing {
+    int rank = 0;  // 0 when the player has no visible round that day
+    int best = 0;  // the score of that best round
+};
+
+enum class InsertOutcome {
+    Inserted,       // filed; the tables include it
+    TicketUsed,     // another recording already used this ticket: nothing written
+    SameRecording,  // this recording was filed before: nothing written, `existing` holds it
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    /// Files a round and updates the tables in one transaction; on return the commit is durable.
+    /// Throws StoreError when the database fails (nothing is then half-written).
+    virtual InsertOutcome InsertRound(const RoundRecord& round, RoundRecord* existing) = 0;
+    /// The round filed for this recording hash (recording left empty), if any.
+    virtual std::optional<RoundRecord> FindByRecordingHash(const std::string& hash) = 0;
+    /// True when a round was filed with this ticket id.
+    virtual bool TicketUsed(const std::string& ticketId) = 0;
+    /// One entry by id; the recording is filled only when asked for. Hidden entries are found only
+    /// with includeHidden.
+    virtual std::optional<RoundRecord> FindRound(const std::string& id, bool withRecording, bool includeHidden) = 0;
+    /// The day's table: the best visible round per player, best first, ties to the earlier round.
+    /// around (a player hash, may be empty): the rows returned are centred on that player's row.
+    virtual std::vector<TableRow> DailyTable(const std::string& board, const std::string& day, int limit,
+                                             const std::string& around) = 0;
+    /// The best visible round per player over all days.
+    virtual std::vector<TableRow> AllTimeTable(int limit) = 0;
+    virtual Standing DailyStanding(const std::string& board, const std::string& day, const std::string& playerHash) = 0;
+    /// Marks an entry hidden or visible again, the tables following. False when there is no such entry.
+    virtual bool SetHidden(const std::string& id, bool hidden) = 0;
+    /// True when the database answers.
+    virtual bool Ping() = 0;
+};
+
+struct StoreError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// Opens (and creates or migrates the schema of) the store that url names: "postgresql://..." or
+/// "postgres://..." for PostgreSQL, "sqlite:PATH" or a plain path for SQLite (WAL, synchronous FULL).
+/// Null with a message in error when it cannot be opened.
+std::unique_ptr<Store> OpenStore(const std::string& url, std::string& error);
+
+}  // namespace server
+}  // namespace swishmo
