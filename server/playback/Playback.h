@@ -15,12 +15,16 @@ struct PlaybackLimits {
     long long fileBytes = 1LL << 20;      // largest file the playback may write
     int openFiles = 64;
     int wallMilliseconds = 15000;         // killed after this much real time
+    int wallMarginMilliseconds = 2000;    // more real time for the host's answer before the sandbox is killed
+    int startMilliseconds = 10000;        // for the sandbox to start and the host to load the game
+    long long tmpBytes = 16LL << 20;      // the sandbox's private /tmp (the launcher's home), held in memory
 };
 
 struct PlaybackConfig {
     std::string launcher;  // the swishmo launcher to run (resolved to an absolute path)
     std::string resDir;    // its resource folder (empty: the launcher's own default)
     bool sandbox = true;   // bubblewrap around it; off only where bubblewrap cannot run
+    int logic = 0;         // the logic version the launcher must report; 0 takes any
     PlaybackLimits limits;
 };
 

@@ -1,0 +1,34 @@
+#!/bin/bash
+# A stand-in for `swishmo --verify-host`: greets, then answers each play request as the recording's
+# first line tells it, so that the server's side can be tried against a host that misbehaves.
+#   score N    finished with score N (state 2, one round)
+#   id         finished with a number this host drew at its start as the score (tells hosts apart)
+#   answer     the recording's remaining lines, verbatim, as the answer
+#   hang       never answers
+#   exit       exits without answering
+#   flood      writes without end
+# A request of 1000000 bytes or more is never read: a host stuck before taking the recording.
+export LC_ALL=C
+id=$(( (RANDOM << 15) | RANDOM ))
+echo "ready 7"
+while read -r word size; do
+    if [ "$word" != play ]; then
+        printf 'status failed\nreason not a request\nend\n'
+        exit 1
+    fi
+    if [ "$size" -ge 1000000 ]; then
+        exec sleep 1000
+    fi
+    body=""
+    [ "$size" -gt 0 ] && IFS= read -r -d '' -N "$size" body
+    command=${body%%$'\n'*}
+    case "$command" in
+        score\ *) printf 'status finished\nscore %s\nstate 2\nrounds 1\nlength 101100\ncpu 0.05\nend\n' "${command#score }" ;;
+        id) printf 'status finished\nscore %s\nstate 2\nrounds 1\nlength 100\ncpu 0\nend\n' "$id" ;;
+        answer) printf '%s' "${body#*$'\n'}" ;;
+        hang) exec sleep 1000 ;;
+        exit) exit 3 ;;
+        flood) while :; do echo "score 1"; done ;;
+        *) printf 'status mismatch\nreason unknown command\nend\n' ;;
+    esac
+done
