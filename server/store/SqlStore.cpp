@@ -1,0 +1,484 @@
+#include "store/SqlStore.h"
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "store/Schema.h"
+
+namespace swishmo {
+namespace server {
+
+// One player's best visible round in a table.
+struct SqlStore::BestRow {
+    std::string roundId;
+    std::string name;
+    int score = 0;
+    long long at = 0;
+};
+
+namespace {
+
+// The slots of a best row's time at each counting level: the hour, minute and second it falls in.
+// Rank counts at level 0 are per score alone (slot 0).
+const long long kSlotLength[] = {0, 3600000, 60000, 1000};
+const int kLevels = 4;
+
+long long SlotOf(int level, long long at) { return level == 0 ? 0 : at / kSlotLength[level]; }
+
+const SqlStatement kRoundByHash{"round_by_hash",
+                                "SELECT id, ticket_id, board, day, player_hash, name, score, at, recording_hash, answer, "
+                                "CASE WHEN hidden THEN 1 ELSE 0 END FROM rounds WHERE recording_hash = ?1"};
+const SqlStatement kRoundById{"round_by_id",
+                              "SELECT id, ticket_id, board, day, player_hash, name, score, at, recording_hash, answer, "
+                              "CASE WHEN hidden THEN 1 ELSE 0 END FROM rounds WHERE id = ?1"};
+const SqlStatement kRecordingById{"recording_by_id", "SELECT recording FROM rounds WHERE id = ?1"};
+const SqlStatement kTicketUsed{"ticket_used", "SELECT 1 FROM rounds WHERE ticket_id = ?1"};
+const SqlStatement kInsertRound{
+    "insert_round",
+    "INSERT INTO rounds (id, ticket_id, board, day, player_hash, name, score, at, recording_hash, recording, "
+    "answer, hidden) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"};
+const SqlStatement kSetAnswer{"set_answer", "UPDATE rounds SET answer = ?2 WHERE id = ?1"};
+const SqlStatement kSetHidden{"set_hidden", "UPDATE rounds SET hidden = ?2 WHERE id = ?1"};
+const SqlStatement kBestOfDay{"best_of_day",
+                              "SELECT id, name, score, at FROM rounds WHERE board = ?1 AND day = ?2 AND player_hash = ?3 "
+                              "AND NOT hidden ORDER BY score DESC, at, id LIMIT 1"};
+const SqlStatement kBestOfAll{"best_of_all",
+                              "SELECT id, name, score, at FROM rounds WHERE player_hash = ?1 AND NOT hidden "
+                              "ORDER BY score DESC, at, id LIMIT 1"};
+const SqlStatement kDailyBestRow{"daily_best_row",
+                                 "SELECT round_id, name, score, at FROM daily_best "
+                                 "WHERE board = ?1 AND day = ?2 AND player_hash = ?3"};
+const SqlStatement kUpsertDailyBest{
+    "upsert_daily_best",
+    "INSERT INTO daily_best (board, day, player_hash, round_id, name, score, at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+    "ON CONFLICT (board, day, player_hash) DO UPDATE SET round_id = excluded.round_id, name = excluded.name, "
+    "score = excluded.score, at = excluded.at"};
+const SqlStatement kDeleteDailyBest{"delete_daily_best",
+                                    "DELETE FROM daily_best WHERE board = ?1 AND day = ?2 AND player_hash = ?3"};
+const SqlStatement kAllTimeBestRow{"alltime_best_row", "SELECT round_id FROM alltime_best WHERE player_hash = ?1"};
+const SqlStatement kUpsertAllTimeBest{
+    "upsert_alltime_best",
+    "INSERT INTO alltime_best (player_hash, round_id, name, score, at) VALUES (?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT (player_hash) DO UPDATE SET round_id = excluded.round_id, name = excluded.name, "
+    "score = excluded.score, at = excluded.at"};
+const SqlStatement kDeleteAllTimeBest{"delete_alltime_best", "DELETE FROM alltime_best WHERE player_hash = ?1"};
+const SqlStatement kAddCount{"add_count",
+                             "INSERT INTO rank_counts (board, day, level, score, slot, n) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+                             "ON CONFLICT (board, day, level, score, slot) DO UPDATE SET n = rank_counts.n + excluded.n"};
+// The rows ahead of a best row (score s, time a, id i; hour h, minute m, second c): every higher
+// score, then at the same score the earlier hours, the earlier minutes of its hour, the earlier
+// seconds of its minute, and the earlier rows of its second.
+const SqlStatement kRowsAhead{
+    "rows_ahead",
+    "SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 0 AND score > ?3)"
+    " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 1 AND score = ?3"
+    " AND slot < ?4)"
+    " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 2 AND score = ?3"
+    " AND slot >= ?5 AND slot < ?6)"
+    " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 3 AND score = ?3"
+    " AND slot >= ?7 AND slot < ?8)"
+    " + (SELECT COUNT(*) FROM daily_best WHERE board = ?1 AND day = ?2 AND score = ?3 AND at >= ?9 AND at <= ?10"
+    " AND (at < ?10 OR round_id < ?11))"};
+const SqlStatement kDailyTop{"daily_top",
+                             "SELECT name, score, round_id, at FROM daily_best WHERE board = ?1 AND day = ?2 "
+                             "ORDER BY score DESC, at, round_id LIMIT ?3"};
+// The rows just ahead of and just behind a row, nearest first: those with its score, then the others.
+const SqlStatement kAheadSameScore{"ahead_same_score",
+                                   "SELECT name, score, round_id, at FROM daily_best WHERE board = ?1 AND day = ?2 "
+                                   "AND score = ?3 AND at <= ?4 AND (at < ?4 OR round_id < ?5) "
+                                   "ORDER BY at DESC, round_id DESC LIMIT ?6"};
+const SqlStatement kAheadHigherScore{"ahead_higher_score",
+                                     "SELECT name, score, round_id, at FROM daily_best WHERE board = ?1 AND day = ?2 "
+                                     "AND score > ?3 ORDER BY score, at DESC, round_id DESC LIMIT ?4"};
+const SqlStatement kBehindSameScore{"behind_same_score",
+                                    "SELECT name, score, round_id, at FROM daily_best WHERE board = ?1 AND day = ?2 "
+                                    "AND score = ?3 AND at >= ?4 AND (at > ?4 OR round_id > ?5) "
+                                    "ORDER BY at, round_id LIMIT ?6"};
+const SqlStatement kBehindLowerScore{"behind_lower_score",
+                                     "SELECT name, score, round_id, at FROM daily_best WHERE board = ?1 AND day = ?2 "
+                                     "AND score < ?3 ORDER BY score DESC, at, round_id LIMIT ?4"};
+const SqlStatement kAllTimeTop{"alltime_top",
+                               "SELECT name, score, round_id, at FROM alltime_best ORDER BY score DESC, at, round_id "
+                               "LIMIT ?1"};
+const SqlStatement kPing{"ping", "SELECT 1"};
+
+// Every best row and count made again from the rounds, as the incremental updates keep them.
+const char* const kRebuildTables = R"sql(
+DELETE FROM rank_counts;
+DELETE FROM daily_best;
+DELETE FROM alltime_best;
+INSERT INTO daily_best (board, day, player_hash, round_id, name, score, at)
+SELECT board, day, player_hash, id, name, score, at FROM (
+    SELECT board, day, player_hash, id, name, score, at,
+           ROW_NUMBER() OVER (PARTITION BY board, day, player_hash ORDER BY score DESC, at, id) AS k
+    FROM rounds WHERE NOT hidden) AS ranked
+WHERE k = 1;
+INSERT INTO alltime_best (player_hash, round_id, name, score, at)
+SELECT player_hash, id, name, score, at FROM (
+    SELECT player_hash, id, name, score, at,
+           ROW_NUMBER() OVER (PARTITION BY player_hash ORDER BY score DESC, at, id) AS k
+    FROM rounds WHERE NOT hidden) AS ranked
+WHERE k = 1;
+INSERT INTO rank_counts (board, day, level, score, slot, n)
+SELECT board, day, 0, score, 0, COUNT(*) FROM daily_best GROUP BY board, day, score
+UNION ALL SELECT board, day, 1, score, at / 3600000, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 3600000
+UNION ALL SELECT board, day, 2, score, at / 60000, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 60000
+UNION ALL SELECT board, day, 3, score, at / 1000, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 1000;
+)sql";
+
+long long Number(const std::optional<std::string>& column) {
+    return column ? std::stoll(*column) : 0;
+}
+
+std::string Text(const std::optional<std::string>& column) { return column ? *column : std::string(); }
+
+RoundRecord RoundFromRow(const SqlRow& row) {
+    RoundRecord round;
+    round.id = Text(row[0]);
+    round.ticketId = Text(row[1]);
+    round.board = Text(row[2]);
+    round.day = Text(row[3]);
+    round.playerHash = Text(row[4]);
+    round.name = Text(row[5]);
+    round.score = static_cast<int>(Number(row[6]));
+    round.at = Number(row[7]);
+    round.recordingHash = Text(row[8]);
+    round.answer = Text(row[9]);
+    round.hidden = Number(row[10]) != 0;
+    return round;
+}
+
+TableRow TableRowFrom(const SqlRow& row, int rank) {
+    TableRow out;
+    out.rank = rank;
+    out.name = Text(row[0]);
+    out.score = static_cast<int>(Number(row[1]));
+    out.id = Text(row[2]);
+    out.at = Number(row[3]);
+    return out;
+}
+
+void CheckRound(const RoundRecord& round, const char* operation) {
+    if (round.id.empty() || round.ticketId.empty() || round.recordingHash.empty() || round.playerHash.empty())
+        throw StoreError(std::string(operation) + ": the round lacks its id, ticket, recording hash or player");
+    if (round.at < 0) throw StoreError(std::string(operation) + ": the round's time is before 1970");
+}
+
+// A change to the day's rank counts: one count up or down at one key.
+struct CountChange {
+    int level;
+    int score;
+    long long slot;
+    int delta;
+    bool operator<(const CountChange& other) const {
+        return std::tie(level, score, slot) < std::tie(other.level, other.score, other.slot);
+    }
+};
+
+void AddCountChanges(std::vector<CountChange>& changes, int score, long long at, int delta) {
+    for (int level = 0; level < kLevels; ++level) changes.push_back({level, score, SlotOf(level, at), delta});
+}
+
+// Ends the transaction without its changes unless it was committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db) : db_(db) { db_.Begin(); }
+    ~Transaction() {
+        if (!done_) db_.Rollback();
+    }
+    void Commit() {
+        db_.Commit();
+        done_ = true;
+    }
+    void Rollback() {
+        db_.Rollback();
+        done_ = true;
+    }
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+SqlStore::SqlStore(std::unique_ptr<Database> db) : db_(std::move(db)) { MigrateSchema(*db_); }
+
+template <typename F>
+auto SqlStore::Retrying(const char* operation, F f) -> decltype(f()) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            if (!db_->Connected()) db_->Reconnect();
+            return f();
+        } catch (const RetryableError& error) {
+            db_->Rollback();
+            if (attempt > 0) throw StoreError(std::string(operation) + ": " + error.what());
+        }
+    }
+}
+
+InsertOutcome SqlStore::InsertRound(const RoundRecord& round, const AnswerMaker& makeAnswer, RoundRecord* existing,
+                                    Standing* standing) {
+    CheckRound(round, "filing a round");
+    // Safe to run again after a lost commit: the first step finds the round if that commit happened.
+    int attempts = 0;
+    return Retrying("filing a round", [&] { return InsertOnce(round, makeAnswer, existing, standing, attempts++ > 0); });
+}
+
+InsertOutcome SqlStore::InsertOnce(const RoundRecord& round, const AnswerMaker& makeAnswer, RoundRecord* existing,
+                                   Standing* standing, bool retried) {
+    Transaction tx(*db_);
+    db_->LockForTransaction(round.playerHash);
+    if (std::optional<RoundRecord> filed = SelectRound(kRoundByHash, round.recordingHash)) {
+        tx.Rollback();
+        if (retried && filed->id == round.id) {
+            // The first attempt of this call committed before the connection was lost.
+            if (standing) *standing = StandingOf(round.board, round.day, round.playerHash);
+            return InsertOutcome::Inserted;
+        }
+        if (existing) *existing = std::move(*filed);
+        return InsertOutcome::SameRecording;
+    }
+    if (!db_->Query(kTicketUsed, {SqlValue::Text(round.ticketId)}).empty()) return InsertOutcome::TicketUsed;
+    try {
+        InsertRow(round, makeAnswer ? std::string() : round.answer);
+    } catch (const UniqueViolation&) {
+        // Another writer filed the same recording or ticket between the checks and the insert.
+        tx.Rollback();
+        return AnswerForTakenKey(round, existing);
+    }
+    if (!round.hidden) RecomputeBest(round.board, round.day, round.playerHash);
+    if (makeAnswer || standing) {
+        Standing now = StandingOf(round.board, round.day, round.playerHash);
+        if (makeAnswer) db_->Query(kSetAnswer, {SqlValue::Text(round.id), SqlValue::Text(makeAnswer(now))});
+        if (standing) *standing = now;
+    }
+    tx.Commit();
+    return InsertOutcome::Inserted;
+}
+
+InsertOutcome SqlStore::AnswerForTakenKey(const RoundRecord& round, RoundRecord* existing) {
+    if (std::optional<RoundRecord> filed = SelectRound(kRoundByHash, round.recordingHash)) {
+        if (existing) *existing = std::move(*filed);
+        return InsertOutcome::SameRecording;
+    }
+    if (!db_->Query(kTicketUsed, {SqlValue::Text(round.ticketId)}).empty()) return InsertOutcome::TicketUsed;
+    throw StoreError("filing a round: its id is already taken by another round");
+}
+
+void SqlStore::InsertRow(const RoundRecord& round, const std::string& answer) {
+    db_->Query(kInsertRound,
+               {SqlValue::Text(round.id), SqlValue::Text(round.ticketId), SqlValue::Text(round.board),
+                SqlValue::Text(round.day), SqlValue::Text(round.playerHash), SqlValue::Text(round.name),
+                SqlValue::Int(round.score), SqlValue::Int(round.at), SqlValue::Text(round.recordingHash),
+                SqlValue::Blob(round.recording), SqlValue::Text(answer), SqlValue::Int(round.hidden ? 1 : 0)});
+}
+
+void SqlStore::ImportRounds(const RoundSource& next) {
+    // Not tried again: the source cannot be read twice.
+    try {
+        if (!db_->Connected()) db_->Reconnect();
+        Transaction tx(*db_);
+        RoundRecord round;
+        while (next(round)) {
+            CheckRound(round, "importing rounds");
+            try {
+                InsertRow(round, round.answer);
+            } catch (const UniqueViolation& error) {
+                throw StoreError("importing rounds: round " + round.id + " is filed already: " + error.what());
+            }
+        }
+        db_->Execute(kRebuildTables, "rebuilding the tables");
+        tx.Commit();
+    } catch (const RetryableError& error) {
+        db_->Rollback();
+        throw StoreError(std::string("importing rounds: ") + error.what());
+    }
+    // Fresh statistics for the planner after a large change; only a hint, so a failure is no error.
+    try {
+        db_->Execute("ANALYZE", "updating the planner's statistics");
+    } catch (const StoreError&) {
+    }
+}
+
+std::optional<RoundRecord> SqlStore::SelectRound(const SqlStatement& statement, const std::string& key) {
+    SqlRows rows = db_->Query(statement, {SqlValue::Text(key)});
+    if (rows.empty()) return std::nullopt;
+    return RoundFromRow(rows[0]);
+}
+
+std::optional<SqlStore::BestRow> SqlStore::DailyBestRow(const std::string& board, const std::string& day,
+                                                        const std::string& player) {
+    SqlRows rows = db_->Query(kDailyBestRow, {SqlValue::Text(board), SqlValue::Text(day), SqlValue::Text(player)});
+    if (rows.empty()) return std::nullopt;
+    return BestRow{Text(rows[0][0]), Text(rows[0][1]), static_cast<int>(Number(rows[0][2])), Number(rows[0][3])};
+}
+
+void SqlStore::RecomputeBest(const std::string& board, const std::string& day, const std::string& player) {
+    RecomputeDailyBest(board, day, player);
+    RecomputeAllTimeBest(player);
+}
+
+void SqlStore::RecomputeDailyBest(const std::string& board, const std::string& day, const std::string& player) {
+    const std::vector<SqlValue> key{SqlValue::Text(board), SqlValue::Text(day), SqlValue::Text(player)};
+    std::optional<BestRow> shown = DailyBestRow(board, day, player);
+    SqlRows best = db_->Query(kBestOfDay, key);
+    const std::string shownId = shown ? shown->roundId : std::string();
+    const std::string bestId = best.empty() ? std::string() : Text(best[0][0]);
+    if (shownId == bestId) return;
+
+    std::vector<CountChange> changes;
+    if (shown) AddCountChanges(changes, shown->score, shown->at, -1);
+    if (best.empty()) {
+        db_->Query(kDeleteDailyBest, key);
+    } else {
+        const int score = static_cast<int>(Number(best[0][2]));
+        const long long at = Number(best[0][3]);
+        db_->Query(kUpsertDailyBest, {key[0], key[1], key[2], SqlValue::Text(bestId), SqlValue::Text(Text(best[0][1])),
+                                      SqlValue::Int(score), SqlValue::Int(at)});
+        AddCountChanges(changes, score, at, +1);
+    }
+    // Always in key order, so that two writers changing the same counts cannot deadlock.
+    std::sort(changes.begin(), changes.end());
+    for (const CountChange& change : changes)
+        db_->Query(kAddCount, {key[0], key[1], SqlValue::Int(change.level), SqlValue::Int(change.score),
+                               SqlValue::Int(change.slot), SqlValue::Int(change.delta)});
+}
+
+void SqlStore::RecomputeAllTimeBest(const std::string& player) {
+    SqlRows shown = db_->Query(kAllTimeBestRow, {SqlValue::Text(player)});
+    SqlRows best = db_->Query(kBestOfAll, {SqlValue::Text(player)});
+    const std::string shownId = shown.empty() ? std::string() : Text(shown[0][0]);
+    const std::string bestId = best.empty() ? std::string() : Text(best[0][0]);
+    if (shownId == bestId) return;
+    if (best.empty()) {
+        db_->Query(kDeleteAllTimeBest, {SqlValue::Text(player)});
+        return;
+    }
+    db_->Query(kUpsertAllTimeBest, {SqlValue::Text(player), SqlValue::Text(bestId), SqlValue::Text(Text(best[0][1])),
+                                    SqlValue::Int(Number(best[0][2])), SqlValue::Int(Number(best[0][3]))});
+}
+
+int SqlStore::RankOf(const std::string& board, const std::string& day, const BestRow& row) {
+    const long long hour = SlotOf(1, row.at), minute = SlotOf(2, row.at), second = SlotOf(3, row.at);
+    SqlRows rows = db_->Query(kRowsAhead, {SqlValue::Text(board), SqlValue::Text(day), SqlValue::Int(row.score),
+                                           SqlValue::Int(hour), SqlValue::Int(hour * 60), SqlValue::Int(minute),
+                                           SqlValue::Int(minute * 60), SqlValue::Int(second),
+                                           SqlValue::Int(second * 1000), SqlValue::Int(row.at),
+                                           SqlValue::Text(row.roundId)});
+    return static_cast<int>(Number(rows.at(0).at(0))) + 1;
+}
+
+Standing SqlStore::StandingOf(const std::string& board, const std::string& day, const std::string& player) {
+    std::optional<BestRow> row = DailyBestRow(board, day, player);
+    if (!row) return Standing{};
+    return Standing{RankOf(board, day, *row), row->score};
+}
+
+std::optional<RoundRecord> SqlStore::FindByRecordingHash(const std::string& hash) {
+    return Retrying("looking up a recording", [&] { return SelectRound(kRoundByHash, hash); });
+}
+
+bool SqlStore::TicketUsed(const std::string& ticketId) {
+    return Retrying("looking up a ticket",
+                    [&] { return !db_->Query(kTicketUsed, {SqlValue::Text(ticketId)}).empty(); });
+}
+
+std::optional<RoundRecord> SqlStore::FindRound(const std::string& id, bool withRecording, bool includeHidden) {
+    return Retrying("reading a round", [&]() -> std::optional<RoundRecord> {
+        std::optional<RoundRecord> round = SelectRound(kRoundById, id);
+        if (!round || (round->hidden && !includeHidden)) return std::nullopt;
+        if (withRecording) {
+            SqlRows rows = db_->Query(kRecordingById, {SqlValue::Text(id)}, true);
+            if (rows.empty()) return std::nullopt;
+            round->recording = Text(rows[0][0]);
+        }
+        return round;
+    });
+}
+
+std::vector<TableRow> SqlStore::DailyTable(const std::string& board, const std::string& day, int limit,
+                                           const std::string& around) {
+    if (limit <= 0) return {};
+    return Retrying("reading the day's table", [&] {
+        if (!around.empty()) {
+            if (std::optional<BestRow> centre = DailyBestRow(board, day, around))
+                return RowsAround(board, day, limit, *centre);
+        }
+        std::vector<TableRow> table;
+        SqlRows rows = db_->Query(kDailyTop, {SqlValue::Text(board), SqlValue::Text(day), SqlValue::Int(limit)});
+        for (size_t i = 0; i < rows.size(); ++i) table.push_back(TableRowFrom(rows[i], static_cast<int>(i) + 1));
+        return table;
+    });
+}
+
+std::vector<TableRow> SqlStore::RowsAround(const std::string& board, const std::string& day, int limit,
+                                           const BestRow& centre) {
+    const int rank = RankOf(board, day, centre);
+    const int most = limit - 1;  // rows beside the centre, on either side, at most
+    const SqlValue b = SqlValue::Text(board), d = SqlValue::Text(day), s = SqlValue::Int(centre.score);
+    const SqlValue a = SqlValue::Int(centre.at), id = SqlValue::Text(centre.roundId);
+
+    // Nearest first on each side: the same score, then the other scores.
+    SqlRows ahead = db_->Query(kAheadSameScore, {b, d, s, a, id, SqlValue::Int(most)});
+    if (static_cast<int>(ahead.size()) < most) {
+        SqlRows more = db_->Query(kAheadHigherScore, {b, d, s, SqlValue::Int(most - static_cast<int>(ahead.size()))});
+        ahead.insert(ahead.end(), more.begin(), more.end());
+    }
+    SqlRows behind = db_->Query(kBehindSameScore, {b, d, s, a, id, SqlValue::Int(most)});
+    if (static_cast<int>(behind.size()) < most) {
+        SqlRows more = db_->Query(kBehindLowerScore, {b, d, s, SqlValue::Int(most - static_cast<int>(behind.size()))});
+        behind.insert(behind.end(), more.begin(), more.end());
+    }
+
+    // Half the rows before the centre, the rest after; a short side leaves its share to the other.
+    int before = std::min(static_cast<int>(ahead.size()), most / 2);
+    const int after = std::min(static_cast<int>(behind.size()), most - before);
+    before = std::min(static_cast<int>(ahead.size()), most - after);
+
+    std::vector<TableRow> table;
+    for (int i = before - 1; i >= 0; --i) table.push_back(TableRowFrom(ahead[static_cast<size_t>(i)], rank - 1 - i));
+    table.push_back(TableRow{rank, centre.name, centre.score, centre.roundId, centre.at});
+    for (int i = 0; i < after; ++i) table.push_back(TableRowFrom(behind[static_cast<size_t>(i)], rank + 1 + i));
+    return table;
+}
+
+std::vector<TableRow> SqlStore::AllTimeTable(int limit) {
+    if (limit <= 0) return {};
+    return Retrying("reading the all-time table", [&] {
+        std::vector<TableRow> table;
+        SqlRows rows = db_->Query(kAllTimeTop, {SqlValue::Int(limit)});
+        for (size_t i = 0; i < rows.size(); ++i) table.push_back(TableRowFrom(rows[i], static_cast<int>(i) + 1));
+        return table;
+    });
+}
+
+Standing SqlStore::DailyStanding(const std::string& board, const std::string& day, const std::string& playerHash) {
+    return Retrying("reading a standing", [&] { return StandingOf(board, day, playerHash); });
+}
+
+bool SqlStore::SetHidden(const std::string& id, bool hidden) {
+    return Retrying(hidden ? "hiding a round" : "showing a round", [&] {
+        Transaction tx(*db_);
+        std::optional<RoundRecord> round = SelectRound(kRoundById, id);
+        if (!round) return false;
+        db_->LockForTransaction(round->playerHash);
+        db_->Query(kSetHidden, {SqlValue::Text(id), SqlValue::Int(hidden ? 1 : 0)});
+        RecomputeBest(round->board, round->day, round->playerHash);
+        tx.Commit();
+        return true;
+    });
+}
+
+bool SqlStore::Ping() {
+    try {
+        return Retrying("checking the database", [&] { return !db_->Query(kPing, {}).empty(); });
+    } catch (const StoreError&) {
+        return false;
+    }
+}
+
+}  // namespace server
+}  // namespace swishmo
