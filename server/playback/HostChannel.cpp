@@ -3,6 +3,8 @@
 #include "playback/HostChannel.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +46,28 @@ bool ReadAvailable(int fd, std::string& text) {
     }
 }
 
+// write() that cannot raise SIGPIPE in the server whatever its disposition of it: the signal is
+// blocked in this thread around the write, and one the write raised is taken before unblocking.
+ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size) {
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    ssize_t n = write(fd, data, size);
+    int saved = errno;
+    if (n < 0 && saved == EPIPE && !wasPending) {
+        struct timespec now = {0, 0};
+        while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = saved;
+    return n;
+}
+
 }  // namespace
 
 bool HostChannel::Start(const ChildSpec& spec, std::string& error) {
@@ -77,7 +101,7 @@ Exchange HostChannel::Converse(const std::string& request, AwaitedText awaited, 
             return result;
         }
         if (fds[2].revents & POLLOUT) {
-            ssize_t n = write(child_.Input(), request.data() + written, request.size() - written);
+            ssize_t n = WriteWithoutSigpipe(child_.Input(), request.data() + written, request.size() - written);
             if (n > 0) written += size_t(n);
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
                 result.end = ExchangeEnd::WriteFailed;

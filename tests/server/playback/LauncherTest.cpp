@@ -129,7 +129,7 @@ TEST_F(RealLauncher, RoundsOverTheirLimitsAreCutShort) {
         const char* what;
         void (*limit)(PlaybackConfig&);
     } cases[] = {
-        {"CPU", [](PlaybackConfig& c) { c.limits.cpuSeconds = 0.01; }},
+        {"CPU", [](PlaybackConfig& c) { c.limits.cpuSeconds = 0.001; }},
         {"wall clock", [](PlaybackConfig& c) { c.limits.wallMilliseconds = 5; }},
     };
     for (const Case& c : cases) {

@@ -106,6 +106,17 @@ TEST_P(StandIn, AHostThatDiedBetweenRoundsIsReplacedUnseen) {
     EXPECT_EQ(r.score, 12);
 }
 
+TEST_P(StandIn, AHostThatClosesItsInputIsRefused) {
+    auto p = Make();
+    ASSERT_TRUE(p);
+    HostId(*p);
+    PlaybackResult r = p->Play(std::string(4 << 20, 'x'));
+    // Out of the sandbox the write fails at once (and once more on a fresh host); in it bubblewrap
+    // still holds the pipe, so the write waits until the wall clock runs out.
+    EXPECT_EQ(r.status, config_.sandbox ? Status::LimitHit : Status::Failed) << r.reason;
+    EXPECT_NE(HostId(*p), 0);
+}
+
 TEST_P(StandIn, AWorkerThatGoesAwayEndsItsHost) {
     {
         auto p = Make();

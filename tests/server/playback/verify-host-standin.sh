@@ -7,7 +7,8 @@
 #   hang       never answers
 #   exit       exits without answering
 #   flood      writes without end
-# A request of 1000000 bytes or more is never read: a host stuck before taking the recording.
+# A request of 1000000 bytes or more is never read: a host stuck before taking the recording; one of
+# 3000000 bytes or more closes its input first, so that writing to it fails.
 export LC_ALL=C
 id=$(( (RANDOM << 15) | RANDOM ))
 echo "ready 7"
@@ -15,6 +16,9 @@ while read -r word size; do
     if [ "$word" != play ]; then
         printf 'status failed\nreason not a request\nend\n'
         exit 1
+    fi
+    if [ "$size" -ge 3000000 ]; then
+        exec 0<&- sleep 1000
     fi
     if [ "$size" -ge 1000000 ]; then
         exec sleep 1000
