@@ -64,7 +64,7 @@ CREATE TABLE rank_counts (
     slot integer NOT NULL,
     n integer NOT NULL,
     PRIMARY KEY (board, day, level, score, slot)
-);
+) WITHOUT ROWID;
 )sql",
      R"sql(
 CREATE TABLE rounds (

@@ -20,10 +20,12 @@ struct SqlStore::BestRow {
 
 namespace {
 
-// The slots of a best row's time at each counting level: the hour, minute and second it falls in.
-// Rank counts at level 0 are per score alone (slot 0).
-const long long kSlotLength[] = {0, 3600000, 60000, 1000};
-const int kLevels = 4;
+// Rank counts: level 0 counts a day's best rows per score; levels 1 to 4 per score and time slot,
+// the slots 16^6, 16^5, 16^4 and 16^3 ms long (about 4.7 hours, 17 minutes, 66 and 4 seconds), each
+// slot of a level holding 16 of the next. A rank sums at most 15 slots per level, plus the rows of
+// one 4-second slot, however many rows the day has.
+const long long kSlotLength[] = {0, 16777216, 1048576, 65536, 4096};
+const int kLevels = 5;
 
 long long SlotOf(int level, long long at) { return level == 0 ? 0 : at / kSlotLength[level]; }
 
@@ -67,9 +69,9 @@ const SqlStatement kDeleteAllTimeBest{"delete_alltime_best", "DELETE FROM alltim
 const SqlStatement kAddCount{"add_count",
                              "INSERT INTO rank_counts (board, day, level, score, slot, n) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
                              "ON CONFLICT (board, day, level, score, slot) DO UPDATE SET n = rank_counts.n + excluded.n"};
-// The rows ahead of a best row (score s, time a, id i; hour h, minute m, second c): every higher
-// score, then at the same score the earlier hours, the earlier minutes of its hour, the earlier
-// seconds of its minute, and the earlier rows of its second.
+// The rows ahead of a best row (score s, time a, id i): every higher score, then at the same score
+// the earlier slots of level 1, the earlier level-2 slots inside its level-1 slot, and so on down to
+// the earlier rows of its level-4 slot.
 const SqlStatement kRowsAhead{
     "rows_ahead",
     "SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 0 AND score > ?3)"
@@ -79,8 +81,10 @@ const SqlStatement kRowsAhead{
     " AND slot >= ?5 AND slot < ?6)"
     " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 3 AND score = ?3"
     " AND slot >= ?7 AND slot < ?8)"
-    " + (SELECT COUNT(*) FROM daily_best WHERE board = ?1 AND day = ?2 AND score = ?3 AND at >= ?9 AND at <= ?10"
-    " AND (at < ?10 OR round_id < ?11))"};
+    " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 4 AND score = ?3"
+    " AND slot >= ?9 AND slot < ?10)"
+    " + (SELECT COUNT(*) FROM daily_best WHERE board = ?1 AND day = ?2 AND score = ?3 AND at >= ?11 AND at <= ?12"
+    " AND (at < ?12 OR round_id < ?13))"};
 const SqlStatement kDailyTop{"daily_top",
                              "SELECT name, score, round_id, at FROM daily_best WHERE board = ?1 AND day = ?2 "
                              "ORDER BY score DESC, at, round_id LIMIT ?3"};
@@ -123,9 +127,10 @@ SELECT player_hash, id, name, score, at FROM (
 WHERE k = 1;
 INSERT INTO rank_counts (board, day, level, score, slot, n)
 SELECT board, day, 0, score, 0, COUNT(*) FROM daily_best GROUP BY board, day, score
-UNION ALL SELECT board, day, 1, score, at / 3600000, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 3600000
-UNION ALL SELECT board, day, 2, score, at / 60000, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 60000
-UNION ALL SELECT board, day, 3, score, at / 1000, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 1000;
+UNION ALL SELECT board, day, 1, score, at / 16777216, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 16777216
+UNION ALL SELECT board, day, 2, score, at / 1048576, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 1048576
+UNION ALL SELECT board, day, 3, score, at / 65536, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 65536
+UNION ALL SELECT board, day, 4, score, at / 4096, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 4096;
 )sql";
 
 long long Number(const std::optional<std::string>& column) {
@@ -362,12 +367,17 @@ void SqlStore::RecomputeAllTimeBest(const std::string& player) {
 }
 
 int SqlStore::RankOf(const std::string& board, const std::string& day, const BestRow& row) {
-    const long long hour = SlotOf(1, row.at), minute = SlotOf(2, row.at), second = SlotOf(3, row.at);
-    SqlRows rows = db_->Query(kRowsAhead, {SqlValue::Text(board), SqlValue::Text(day), SqlValue::Int(row.score),
-                                           SqlValue::Int(hour), SqlValue::Int(hour * 60), SqlValue::Int(minute),
-                                           SqlValue::Int(minute * 60), SqlValue::Int(second),
-                                           SqlValue::Int(second * 1000), SqlValue::Int(row.at),
-                                           SqlValue::Text(row.roundId)});
+    std::vector<SqlValue> params{SqlValue::Text(board), SqlValue::Text(day), SqlValue::Int(row.score)};
+    // Level 1: the slots before the row's; each next level: from the first of the slot above to the row's.
+    params.push_back(SqlValue::Int(SlotOf(1, row.at)));
+    for (int level = 2; level < kLevels; ++level) {
+        params.push_back(SqlValue::Int(SlotOf(level - 1, row.at) * (kSlotLength[level - 1] / kSlotLength[level])));
+        params.push_back(SqlValue::Int(SlotOf(level, row.at)));
+    }
+    params.push_back(SqlValue::Int(SlotOf(kLevels - 1, row.at) * kSlotLength[kLevels - 1]));
+    params.push_back(SqlValue::Int(row.at));
+    params.push_back(SqlValue::Text(row.roundId));
+    SqlRows rows = db_->Query(kRowsAhead, params);
     return static_cast<int>(Number(rows.at(0).at(0))) + 1;
 }
 

@@ -30,7 +30,7 @@ SqliteDatabase::SqliteDatabase(const std::string& path, int busyTimeoutMs) : pat
         SqlRows mode = Query(wal, {}, false);
         if (mode.empty() || !mode[0][0] || *mode[0][0] != "wal")
             throw StoreError("opening the SQLite database " + path + ": the WAL journal is not available");
-        Execute("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON", "setting up the SQLite database");
+        Execute("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-65536", "setting up the SQLite database");
     } catch (...) {
         for (auto& entry : prepared_) sqlite3_finalize(entry.second);
         prepared_.clear();

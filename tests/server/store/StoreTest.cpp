@@ -334,17 +334,17 @@ std::vector<RoundRecord> ExpectedDayTable(const std::vector<RoundRecord>& rounds
     return table;
 }
 
-// Many rounds on few scores and times close together (same second, minute and hour, and across
-// them), some hidden: every standing and row must match the brute-force table, both as filed one by
+// Many rounds on few scores and times close together (within a few seconds) and far apart (hours),
+// some hidden: every standing and row must match the brute-force table, both as filed one by
 // one and as imported in one go.
 TEST_P(StoreTest, RanksMatchTheFullSortFiledOneByOneAndImported) {
     std::mt19937 random(20270102);
     const long long base = 1798887600000LL;  // 2027-01-02 11:00 UTC
-    const long long spreads[] = {900, 50000, 3000000, 9000000};
+    const long long spreads[] = {900, 5000, 70000, 3000000, 40000000};
     std::vector<RoundRecord> rounds;
     for (int i = 0; i < 400; ++i) {
         RoundRecord round = MakeRound("m" + std::to_string(i), "p" + std::to_string(random() % 120), 25 * (random() % 8),
-                                      base + static_cast<long long>(random() % spreads[i % 4]));
+                                      base + static_cast<long long>(random() % spreads[i % 5]));
         if (i % 50 == 7) round.day = "2027-01-03";
         rounds.push_back(round);
     }
