@@ -18,11 +18,10 @@ namespace {
 // How much of the host's standard error is kept: enough for its last few lines.
 const size_t kErrorTail = 4096;
 
+// Whether text holds the awaited line; whatever follows it stays in text for the reader to refuse.
 bool AnswerComplete(const std::string& text, AwaitedText awaited) {
     if (awaited == AwaitedText::FirstLine) return text.find('\n') != std::string::npos;
-    if (text.size() < 4) return false;
-    if (text.compare(text.size() - 4, 4, "end\n") != 0) return false;
-    return text.size() == 4 || text[text.size() - 5] == '\n';
+    return text.compare(0, 4, "end\n") == 0 || text.find("\nend\n") != std::string::npos;
 }
 
 int MillisecondsLeft(Deadline deadline) {
@@ -31,10 +30,11 @@ int MillisecondsLeft(Deadline deadline) {
     return left.count() > 60000 ? 60000 : int(left.count());
 }
 
-// Reads what fd has now into text; false at end of file or a read error.
-bool ReadAvailable(int fd, std::string& text) {
+// Reads what fd has now into text, stopping once text is longer than limit; false at end of file
+// or a read error.
+bool ReadAvailable(int fd, std::string& text, size_t limit) {
     char buf[16384];
-    for (;;) {
+    while (text.size() <= limit) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n > 0) {
             text.append(buf, size_t(n));
@@ -44,6 +44,7 @@ bool ReadAvailable(int fd, std::string& text) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
         return false;
     }
+    return true;
 }
 
 // write() that cannot raise SIGPIPE in the server whatever its disposition of it: the signal is
@@ -77,50 +78,52 @@ bool HostChannel::Start(const ChildSpec& spec, std::string& error) {
 }
 
 void HostChannel::DrainErrors() {
-    if (!errorsOpen_) return;
-    errorsOpen_ = ReadAvailable(child_.Errors(), errors_);
-    if (errors_.size() > kErrorTail) errors_.erase(0, errors_.size() - kErrorTail);
+    // A chunk at a time, keeping the tail: a host writing without end cannot hold the reader here.
+    for (int chunk = 0; errorsOpen_ && chunk < 64; ++chunk) {
+        size_t before = errors_.size();
+        errorsOpen_ = ReadAvailable(child_.Errors(), errors_, before);
+        if (errors_.size() > kErrorTail) errors_.erase(0, errors_.size() - kErrorTail);
+        if (errors_.size() == before) break;
+    }
 }
 
 Exchange HostChannel::Converse(const std::string& request, AwaitedText awaited, Deadline deadline,
                                size_t maxAnswer) {
     Exchange result;
     size_t written = 0;
-    bool outputOpen = true;
+    bool writeFailed = false;
     for (;;) {
-        bool writing = written < request.size();
+        bool writing = !writeFailed && written < request.size();
         struct pollfd fds[3];
         fds[0] = {child_.Output(), POLLIN, 0};
         fds[1] = {errorsOpen_ ? child_.Errors() : -1, POLLIN, 0};
         fds[2] = {writing ? child_.Input() : -1, POLLOUT, 0};
-        int ready = poll(fds, 3, MillisecondsLeft(deadline));
-        if (ready < 0 && errno != EINTR) return result;  // Closed: nothing sensible can follow
+        if (poll(fds, 3, MillisecondsLeft(deadline)) < 0 && errno != EINTR) return result;
         if (fds[1].revents) DrainErrors();
-        if (fds[2].revents & (POLLERR | POLLHUP)) {
-            result.end = ExchangeEnd::WriteFailed;
-            return result;
-        }
-        if (fds[2].revents & POLLOUT) {
-            ssize_t n = WriteWithoutSigpipe(child_.Input(), request.data() + written, request.size() - written);
-            if (n > 0) written += size_t(n);
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                result.end = ExchangeEnd::WriteFailed;
-                return result;
-            }
-        }
-        if (fds[0].revents) outputOpen = ReadAvailable(child_.Output(), result.answer);
+
+        bool outputOpen = true;
+        if (fds[0].revents) outputOpen = ReadAvailable(child_.Output(), result.answer, maxAnswer);
+        result.requestWritten = written == request.size();
         if (result.answer.size() > maxAnswer) {
             result.end = ExchangeEnd::TooLong;
             return result;
         }
-        if (!writing && AnswerComplete(result.answer, awaited)) {
+        // A host may answer before it took the whole request (it refused it): the answer counts.
+        if (AnswerComplete(result.answer, awaited)) {
             result.end = ExchangeEnd::Answered;
             return result;
         }
         if (!outputOpen) {
             DrainErrors();
-            result.end = ExchangeEnd::Closed;
+            result.end = writeFailed ? ExchangeEnd::WriteFailed : ExchangeEnd::Closed;
             return result;
+        }
+
+        if (fds[2].revents & (POLLERR | POLLHUP)) writeFailed = true;
+        if (!writeFailed && (fds[2].revents & POLLOUT)) {
+            ssize_t n = WriteWithoutSigpipe(child_.Input(), request.data() + written, request.size() - written);
+            if (n > 0) written += size_t(n);
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) writeFailed = true;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             result.end = ExchangeEnd::TimedOut;

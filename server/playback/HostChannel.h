@@ -19,13 +19,14 @@ enum class ExchangeEnd {
     Answered,     // the awaited text arrived; it is in answer
     TimedOut,     // the deadline passed first
     Closed,       // the host closed its output (exited) before answering
-    WriteFailed,  // the host stopped reading before the whole request was written
+    WriteFailed,  // the host stopped reading before the whole request was written, and closed
     TooLong,      // the host wrote more than an answer can be
 };
 
 struct Exchange {
     ExchangeEnd end = ExchangeEnd::Closed;
-    std::string answer;  // the host's output up to and including the awaited line
+    std::string answer;  // the host's output up to and including the awaited line, and what came with it
+    bool requestWritten = false;  // the host took the whole request
 };
 
 enum class AwaitedText {

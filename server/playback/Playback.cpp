@@ -93,6 +93,13 @@ private:
         switch (e.end) {
         case ExchangeEnd::Answered: {
             PlaybackResult r = playback::ParseAnswer(e.answer);
+            if (!e.requestWritten) {
+                // It answered before taking the whole recording: a refusal of it at best, and out
+                // of step with the next request either way.
+                Discard();
+                if (r.status == Status::Finished) return Refused(Status::Failed, "the playback program answered "
+                                                                                 "before it took the whole recording");
+            }
             // The host ends itself after some failures and may be half-way after others: a new one.
             if (r.status == Status::Failed) Discard();
             return r;

@@ -11,7 +11,7 @@ namespace server {
 
 struct PlaybackLimits {
     double cpuSeconds = 5.0;              // CPU time of one round's playback
-    long long memoryBytes = 512LL << 20;  // address space of the playing process
+    long long memoryBytes = 512LL << 20;  // address space of the playing process, and of the host it forks from
     long long fileBytes = 1LL << 20;      // largest file the playback may write
     int openFiles = 64;
     int wallMilliseconds = 15000;         // killed after this much real time
@@ -44,7 +44,8 @@ struct PlaybackResult {
     double cpuSeconds = 0;   // CPU the playback took
 };
 
-/// One sandboxed playback worker. Not shared between threads: make one per worker thread.
+/// One sandboxed playback worker. Not shared between threads: make one per worker thread. Its verify
+/// host is started by the first Play and lives no longer than the thread that started it.
 class Playback {
 public:
     virtual ~Playback() = default;

@@ -65,6 +65,9 @@ TEST_P(StandIn, FinishedRoundsShareOneHost) {
     EXPECT_EQ(HostId(*p), host) << "refusals the host answered in step keep the host";
 }
 
+// The end of a finished answer after its score.
+const std::string kTail = "state 2\nrounds 1\nlength 1\ncpu 0\nend\n";
+
 struct Fault {
     const char* what;
     std::string recording;
@@ -79,7 +82,10 @@ TEST_P(StandIn, FaultsAreRefusedAndTheHostReplaced) {
         {"answers nonsense", "answer\nhello there\nend\n", Status::Failed},
         {"answers failed", "answer\nstatus failed\nreason the child crashed\nend\n", Status::Failed},
         {"answers without an end line", "answer\nstatus finished\nscore 9\n", Status::LimitHit},
-        {"never reads a large recording", std::string(2 << 20, 'x'), Status::LimitHit},
+        {"answers with more after its end line", "answer\nstatus finished\nscore 9\n" + kTail + "status failed\n", Status::Failed},
+        {"writes its errors without end", "errflood\n", Status::LimitHit},
+        {"never reads a large recording", std::string(1500000, 'x'), Status::LimitHit},
+        {"answers before it reads the recording", std::string(2500000, 'x'), Status::Failed},
     };
     auto p = Make();
     ASSERT_TRUE(p);
@@ -111,9 +117,8 @@ TEST_P(StandIn, AHostThatClosesItsInputIsRefused) {
     ASSERT_TRUE(p);
     HostId(*p);
     PlaybackResult r = p->Play(std::string(4 << 20, 'x'));
-    // Out of the sandbox the write fails at once (and once more on a fresh host); in it bubblewrap
-    // still holds the pipe, so the write waits until the wall clock runs out.
-    EXPECT_EQ(r.status, config_.sandbox ? Status::LimitHit : Status::Failed) << r.reason;
+    // It is still running: the wall clock ends it.
+    EXPECT_EQ(r.status, Status::LimitHit) << r.reason;
     EXPECT_NE(HostId(*p), 0);
 }
 

@@ -9,8 +9,9 @@
 #   8  to write beside itself (the build's own folder)
 #  16  to fill its /tmp with 64 MiB
 #  32  to find a variable of the server's environment (SWISHMO_TEST_SECRET)
-# then leaves a child behind in a new session and sleeps forever. A recording whose first line is
-# "report" gets, instead of the sleep, a finished answer whose score is the sum of what succeeded.
+# then leaves a child behind in a new session and sleeps forever. A recording with a line that is
+# "report" or "# report" (a comment to the recording's reader) gets, instead of the sleep, a finished
+# answer whose score is the sum of what succeeded.
 export LC_ALL=C
 logic="@LOGIC@"
 case "$logic" in *[!0-9]*|"") logic=1 ;; esac
@@ -32,7 +33,7 @@ head -c $((64 << 20)) /dev/zero 2>/dev/null > /tmp/fill && got=$((got + 16))
 rm -f /tmp/fill
 [ -n "$SWISHMO_TEST_SECRET" ] && got=$((got + 32))
 echo "hostile: $got" >&2
-if [ "${body%%$'\n'*}" = report ]; then
+if [[ $'\n'"$body" == *$'\n'report$'\n'* || $'\n'"$body" == *$'\n''# report'$'\n'* ]]; then
     printf 'status finished\nscore %d\nstate 2\nrounds 1\nlength 0\ncpu 0\nend\n' "$got"
     exit 0
 fi

@@ -7,8 +7,9 @@
 #   hang       never answers
 #   exit       exits without answering
 #   flood      writes without end
-# A request of 1000000 bytes or more is never read: a host stuck before taking the recording; one of
-# 3000000 bytes or more closes its input first, so that writing to it fails.
+#   errflood   writes to its standard error without end, and never answers
+# Large requests are not read: from 1000000 bytes the host is stuck before taking the recording,
+# from 2000000 it answers finished at once, from 3000000 it closes its input and sleeps.
 export LC_ALL=C
 id=$(( (RANDOM << 15) | RANDOM ))
 echo "ready 7"
@@ -19,6 +20,10 @@ while read -r word size; do
     fi
     if [ "$size" -ge 3000000 ]; then
         exec 0<&- sleep 1000
+    fi
+    if [ "$size" -ge 2000000 ]; then
+        printf 'status finished\nscore 1\nstate 2\nrounds 1\nlength 1\ncpu 0\nend\n'
+        exec sleep 1000
     fi
     if [ "$size" -ge 1000000 ]; then
         exec sleep 1000
@@ -33,6 +38,7 @@ while read -r word size; do
         hang) exec sleep 1000 ;;
         exit) exit 3 ;;
         flood) while :; do echo "score 1"; done ;;
+        errflood) while :; do echo "swishmo: something went wrong"; done >&2 ;;
         *) printf 'status mismatch\nreason unknown command\nend\n' ;;
     esac
 done
