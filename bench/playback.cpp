@@ -13,6 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "baseline.h"
@@ -173,8 +177,49 @@ void BM_VerifiedRound(benchmark::State& state) {
     if (gPlainCpuPerRound > 0) state.counters["cpu_ratio_to_plain"] = perRound / gPlainCpuPerRound;
 }
 
+// One sandboxed worker per core, each in its own thread as the server runs them, all playing rounds
+// at once: verified rounds a second on this machine in real time, and per core.
+void BM_VerifiedRoundsOnAllCores(benchmark::State& state) {
+    const std::string& round = RecordedRound();
+    if (round.empty()) return state.SkipWithError("no round was recorded (is the launcher built?)");
+    const int workers = std::max(1, int(std::thread::hardware_concurrency()));
+    const int roundsEach = 20;
+    PlaybackConfig config;
+    config.launcher = Launcher();
+    config.resDir = ResFolder();
+    std::vector<std::unique_ptr<Playback>> playbacks(static_cast<size_t>(workers));
+    std::atomic<int> failed{0};
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        auto start = std::chrono::steady_clock::now();
+        for (int w = 0; w < workers; ++w) {
+            threads.emplace_back([&, w] {
+                std::string error;
+                auto& p = playbacks[size_t(w)];
+                p = MakePlayback(config, error);
+                if (!p) {
+                    failed += roundsEach;
+                    return;
+                }
+                for (int i = 0; i < roundsEach; ++i) {
+                    if (p->Play(round).status != PlaybackResult::Status::Finished) ++failed;
+                }
+                p.reset();  // in the thread that started its host
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        state.counters["workers"] = workers;
+        state.counters["rounds_per_s"] = double(workers * roundsEach) / seconds;
+        state.counters["rounds_per_s_per_core"] = double(roundsEach) / seconds;
+    }
+    if (failed > 0) state.SkipWithError("some rounds did not finish");
+}
+
 }  // namespace
 
 SWISHMO_BENCH_BASELINE();
 BENCHMARK(BM_PlainHeadlessReplay)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VerifiedRound)->Arg(1)->Arg(0)->Iterations(kRounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VerifiedRoundsOnAllCores)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
