@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "playback/VerifyProtocol.h"
 
 namespace {
@@ -68,7 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"cpu not a number", "status finished\nscore 1\nstate 2\nrounds 1\nlength 1\ncpu nan\nend\n", Status::Failed, "bad cpu"},
         AnswerCase{"negative cpu", "status finished\nscore 1\nstate 2\nrounds 1\nlength 1\ncpu -1\nend\n", Status::Failed, "bad cpu"},
         AnswerCase{"a bad number in a refusal", "status mismatch\nscore x\nend\n", Status::Failed, "bad score"}),
-    [](const ::testing::TestParamInfo<AnswerCase>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<AnswerCase>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
 
 TEST(VerifyAnswer, ReasonIsCutToASentence) {
     PlaybackResult r = pb::ParseAnswer("status mismatch\nreason " + std::string(5000, 'x') + "\nend\n");
