@@ -34,10 +34,12 @@ protected:
     void SetUp() override {
         std::string why;
         if (!SandboxAvailable(why)) GTEST_SKIP() << why;
+        // The data folder lies in the launcher's own folder, as a server's may in a build folder.
         base_ = scratch_.Path();
-        std::filesystem::create_directories(base_ + "/data");
-        WriteFile(base_ + "/data/key", "the-ticket-key\n", 0600);
-        WriteFile(base_ + "/data/scores.db", "the tables\n");
+        data_ = base_ + "/build/data";
+        std::filesystem::create_directories(data_);
+        WriteFile(data_ + "/key", "the-ticket-key\n", 0600);
+        WriteFile(data_ + "/scores.db", "the tables\n");
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         ASSERT_GE(listener_, 0);
         sockaddr_in addr{};
@@ -50,8 +52,8 @@ protected:
         launcher_ = base_ + "/build/swishmo";
         InstallStandIn("hostile-launcher.sh", launcher_,
                        {{"@PORT@", std::to_string(ntohs(addr.sin_port))},
-                        {"@KEY_FILE@", base_ + "/data/key"},
-                        {"@DATA_DIR@", base_ + "/data"},
+                        {"@KEY_FILE@", data_ + "/key"},
+                        {"@DATA_DIR@", data_},
                         {"@LOGIC@", "3"}});
         setenv("SWISHMO_TEST_SECRET", "the server's environment", 1);
         config_.launcher = launcher_;
@@ -81,14 +83,14 @@ protected:
 
     std::vector<std::string> DataFolder() {
         std::vector<std::string> files;
-        for (const auto& e : std::filesystem::directory_iterator(base_ + "/data"))
+        for (const auto& e : std::filesystem::directory_iterator(data_))
             files.push_back(e.path().filename().string() + ":" + ReadFile(e.path().string()));
         std::sort(files.begin(), files.end());
         return files;
     }
 
     ScratchFolder scratch_;
-    std::string base_, launcher_;
+    std::string base_, data_, launcher_;
     int listener_ = -1;
     PlaybackConfig config_;
 };
@@ -120,7 +122,7 @@ TEST_F(Hostile, OutOfTheSandboxTheSameAttemptsWork) {
     EXPECT_EQ(r.score & expected, expected) << r.score;
     EXPECT_EQ(r.score & kSawEnvironment, 0) << "the launcher's environment is always made afresh";
     EXPECT_EQ(Connections(), 1);
-    EXPECT_TRUE(std::filesystem::exists(base_ + "/data/intruder"));
+    EXPECT_TRUE(std::filesystem::exists(data_ + "/intruder"));
 }
 
 TEST_F(Hostile, ALingeringRoundIsRefusedAndLeavesNoProcess) {
