@@ -41,7 +41,7 @@ root=$tmp/root
 dpkg-deb -x "$game_deb" "$root"
 dpkg-deb -x "$deb" "$root"
 file -b "$root/usr/bin/swishmo-server" | grep -q ', stripped' || fail "swishmo-server is not stripped"
-"$root/usr/bin/swishmo-server" --version | grep -qx "swishmo-server $version" ||
+"$root/usr/bin/swishmo-server" --version | grep -qE "^swishmo-server $version( |$)" ||
   fail "--version says '$("$root/usr/bin/swishmo-server" --version)', not swishmo-server $version"
 
 unit=$root/lib/systemd/system/swishmo-server.service

@@ -7,10 +7,11 @@
 // The servers run on a clock 40 times as fast (libfaketime), so a round's 90 seconds of real time
 // have passed since its ticket a few seconds after it was issued.
 // Environment: SWISHMO_BUILD_DIR (swishmo, Res, swishmo-server), SWISHMO_SOURCE_DIR;
-// SWISHMO_LOAD_SCALE scales the counts (default 1: 600 good and 150 bad rounds).
+// SWISHMO_LOAD_SCALE scales the counts (default 1: 600 good and 150 bad rounds), SWISHMO_LOAD_SECONDS
+// the span they are sent over (default 20).
 import { execFile, spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { chmod, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -26,10 +27,12 @@ const scale = Number(process.env.SWISHMO_LOAD_SCALE ?? 1);
 const GOOD = Math.max(10, Math.round(600 * scale));
 const BAD = Math.max(Object.keys(badKinds).length, Math.round(150 * scale));
 const CLIENTS = 32;
+const SECONDS = Number(process.env.SWISHMO_LOAD_SECONDS ?? 20);
 const RATE = 40;
 const pgBin = '/usr/lib/postgresql/15/bin';
 
 let dir, cluster, ready;
+let passed = false;
 
 async function readReady(file) {
   const text = await readFile(file, 'utf8');
@@ -41,6 +44,7 @@ async function readReady(file) {
 
 async function startCluster() {
   dir = await mkdtemp(join(tmpdir(), 'swishmo-load-cluster-'));
+  await chmod(dir, 0o755);  // PostgreSQL's own folder inside is entered as the postgres user
   const readyFile = join(dir, 'ready.txt');
   // The fake clock starts early in today's UTC day: at 40x the day lasts 36 real minutes.
   const today = new Date().toISOString().slice(0, 10);
@@ -70,7 +74,9 @@ async function stopCluster() {
     await run(join(source, 'scripts/serve-cluster'), ['--stop', join(dir, 'cluster')]).catch(() => {});
     await exited;
   }
-  await rm(dir, { recursive: true, force: true });
+  // The logs of a failed run stay for a look.
+  if (passed) await rm(dir, { recursive: true, force: true });
+  else console.log(`load: the cluster's folder with its logs is kept: ${dir}`);
 }
 
 async function psql(sql) {
@@ -84,27 +90,31 @@ function pidFrom(file) {
 }
 
 /** SIGKILLs instance 2 and waits until serve-cluster has started it again. */
-async function killInstance(log) {
+async function killInstance(log, at) {
   const file = ready.instance_2_pid_file;
   const before = await pidFrom(file);
-  process.kill(before, 'SIGKILL');
-  log.push(`instance 2 (${before}) killed`);
+  try {
+    process.kill(before, 'SIGKILL');
+  } catch (error) {
+    throw new Error(`instance 2 (${before}) was not running when it was to be killed: ${error.code}`);
+  }
+  log.push(`instance 2 (${before}) killed at ${at()}`);
   for (let i = 0; i < 300; i++) {
     await sleep(100);
     const now = await pidFrom(file).catch(() => before);
     if (now !== before) {
-      log.push(`instance 2 running again as ${now}`);
+      log.push(`instance 2 running again as ${now} at ${at()}`);
       return;
     }
   }
   throw new Error('instance 2 was not started again');
 }
 
-async function restartPostgres(log) {
+async function restartPostgres(log, at) {
   const data = ready.pg_data;
   await run('runuser', ['-u', 'postgres', '--', `${pgBin}/pg_ctl`, 'restart', '-D', data, '-m', 'fast', '-w',
     '-t', '60', '-l', join(data, '..', 'server.log')]);
-  log.push('PostgreSQL restarted');
+  log.push(`PostgreSQL back at ${at()}`);
 }
 
 before(async () => {
@@ -153,14 +163,24 @@ test('rounds under load, an instance killed and the database restarted, each fil
   const day = template.ticket.day;
   let done = 0;
   const faults = [];
-  const faultsDone = (async () => {
-    while (done < jobs.length * 0.2) await sleep(20);
-    await killInstance(faults);
-    while (done < jobs.length * 0.5) await sleep(20);
-    await restartPostgres(faults);
-  })();
+  // The rounds go out at a steady rate over the load's span (each of the 32 clients takes the next
+  // one when it is due), and the faults strike at set moments of it, each logged with the count of
+  // answers by then.
+  const at = () => `${done}/${jobs.length}`;
   const loadStarted = performance.now();
+  const due = (n) => loadStarted + (n * SECONDS * 1000) / jobs.length;
+  const moment = (share) => sleep(Math.max(0, due(jobs.length * share) - performance.now()));
+  let restartedAt = 0;
+  const faultsDone = Promise.all([
+    moment(0.2).then(() => killInstance(faults, at)),
+    moment(0.5).then(async () => {
+      faults.push(`PostgreSQL restarting at ${at()}`);
+      await restartPostgres(faults, at);
+      restartedAt = done;
+    }),
+  ]);
   await pool(jobs.map((job, n) => async () => {
+    await sleep(Math.max(0, due(n) - performance.now()));
     const headers = { 'x-player-key': `load-player-${String(job.player).padStart(6, '0')}-${randomBytes(6).toString('hex')}`,
       'x-player-name': `load ${job.player}`.replace(' ', '%20') };
     if (job.claim !== undefined) headers['x-claimed-score'] = String(job.claim);
@@ -171,6 +191,7 @@ test('rounds under load, an instance killed and the database restarted, each fil
   }), CLIENTS);
   await faultsDone;
   const loadTime = performance.now() - loadStarted;
+  assert.ok(restartedAt < jobs.length, `PostgreSQL was back only after the last answer: ${faults.join('; ')}`);
 
   // Every answer is the one its round deserves.
   const wrong = [];
@@ -215,4 +236,5 @@ test('rounds under load, an instance killed and the database restarted, each fil
       `read latency p50 ${ms(quantile(client.latencies.read, 0.5))}, p99 ${ms(quantile(client.latencies.read, 0.99))}`,
     `load: retries after a failed connection ${client.retries.network}, after 5xx ${client.retries.status}; ${faults.join('; ')}`,
   ].join('\n'));
+  passed = true;
 });
