@@ -56,10 +56,6 @@ protected:
     std::unique_ptr<Playback> Make() {
         std::string error;
         std::unique_ptr<Playback> p = MakePlayback(config_, error);
-        if (!p && config_.sandbox) {
-            // The sandbox is the subject of SandboxTest; here only the host's behaviour matters.
-            ADD_FAILURE() << error;
-        }
         EXPECT_TRUE(p) << error;
         return p;
     }
