@@ -25,6 +25,13 @@ mkdir -m 0700 "$state" && chown "$uid:$uid" "$state"
 faketime_lib=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/faketime/libfaketimeMT.so.1
 [ -f "$faketime_lib" ] || fail "no $faketime_lib"
 launcher=$root/usr/games/swishmo res=$root/usr/share/games/swishmo/Res
+# Installed, the launcher's libraries are in /usr, which the sandbox shows whole. Unpacked elsewhere,
+# the server shows only the launcher and the libraries it finds beside it or in ../lib: links there
+# lead it to the package's own copies, bound at their real paths where the launcher's RUNPATH looks.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for lib in libhost.so libSwishmo.so; do
+  ln -s "$multiarch/swishmo/$lib" "$root/usr/lib/$lib"
+done
 
 # The mounts the unit gets, made in a mount namespace of the server's own, then the server as the
 # unit runs it (its ExecStart, with the unpacked tree's paths).
