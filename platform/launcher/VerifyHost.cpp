@@ -232,7 +232,10 @@ void ReadGameState(const std::string& path, std::string& report) {
 
 // Plays recording in this (forked) process and writes the report; never returns.
 [[noreturn]] void PlayInChild(HostMainFunction hostMain, char* programName, const std::string& recording,
-                              const std::string& roundFolder, const Limits& limits) {
+                              const std::string& roundFolder, const Limits& limits, pid_t host) {
+    // A playback never outlives its host.
+    prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    if (getppid() != host) _exit(1);
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     signal(SIGPIPE, SIG_DFL);
@@ -407,6 +410,7 @@ Answer PlayOne(HostMainFunction hostMain, char* programName, const std::string& 
     int reportPipe[2];
     if (pipe2(reportPipe, O_CLOEXEC) != 0) return Refusal("failed", "cannot open a pipe to the playback");
     long long deadline = MonotonicMs() + limits.wallMilliseconds;
+    const pid_t host = getpid();
     pid_t child = fork();
     if (child < 0) {
         close(reportPipe[0]);
@@ -417,7 +421,7 @@ Answer PlayOne(HostMainFunction hostMain, char* programName, const std::string& 
         close(reportPipe[0]);
         if (dup2(reportPipe[1], kReportFd) < 0) _exit(1);
         if (reportPipe[1] != kReportFd) close(reportPipe[1]);
-        PlayInChild(hostMain, programName, recording, roundFolder, limits);
+        PlayInChild(hostMain, programName, recording, roundFolder, limits, host);
     }
     close(reportPipe[1]);
     std::string report;
