@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
@@ -148,6 +149,9 @@ int Serve(const ServerOptions& o) {
     Api api(config, reads, playbacks, metrics, site);
 
     boost::asio::io_context io;
+    // Answers come from worker threads while no I/O is pending (during the drain too): keep the
+    // I/O threads running until the end.
+    auto keepRunning = boost::asio::make_work_guard(io);
     HttpSettings http;
     http.maxBody = o.maxBody;
     http.maxHeader = o.maxHeader;
@@ -191,6 +195,7 @@ int Serve(const ServerOptions& o) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.writeTimeoutMs);
     while (server.Pending() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    keepRunning.reset();
     io.stop();
     for (std::thread& t : threads) t.join();
     LogLine("stopped");

@@ -87,7 +87,7 @@ bool ReadClaimedScore(const std::string& text, long long& score) {
 Response JsonAnswer(int status, const json& body) {
     Response r;
     r.status = status;
-    r.body = body.dump();
+    r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);  // messages may quote the bytes of a bad request
     return r;
 }
 

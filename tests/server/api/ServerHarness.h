@@ -101,13 +101,18 @@ struct Spot {
     int dx = -20, dy = -120;
 };
 
-/// One round: a throw from the day's first spot at pressMs starts its clock; the recording of a
-/// ticketed round ends on the results screen, before quitAtMs (unless that comes first).
-inline std::string RoundScript(Spot spot, int quitAtMs = 101000, int pressMs = 500) {
+/// A throw from spot at pressMs: press, pull, release.
+inline std::string ThrowLines(Spot spot, int pressMs = 500) {
     std::string from = std::to_string(spot.x) + " " + std::to_string(spot.y);
     std::string to = std::to_string(spot.x + spot.dx) + " " + std::to_string(spot.y + spot.dy);
     return std::to_string(pressMs) + " press " + from + "\n" + std::to_string(pressMs + 34) + " move " + to + "\n" +
-           std::to_string(pressMs + 68) + " release " + to + "\n" + std::to_string(quitAtMs) + " quit\n";
+           std::to_string(pressMs + 68) + " release " + to + "\n";
+}
+
+/// One round: a throw from the day's first spot at pressMs starts its clock; the recording of a
+/// ticketed round ends on the results screen, before quitAtMs (unless that comes first).
+inline std::string RoundScript(Spot spot, int quitAtMs = 101000, int pressMs = 500) {
+    return ThrowLines(spot, pressMs) + std::to_string(quitAtMs) + " quit\n";
 }
 
 /// The state the launcher dumps at the end of a headless run of script under ticket (key value lines).
@@ -185,6 +190,27 @@ inline int LocalScore(const std::string& recording) {
         }
     }
     return -1;
+}
+
+/// Plays script headless with no ticket, its start-up seed made seed by freezing the wall clock at
+/// that second (the game seeds from the time of day). The recording it leaves, and its dumped state.
+inline std::string PlayUnticketed(uint32_t seed, const std::string& script, std::string* state = nullptr) {
+    std::string home = TempDir("swishmo-free");
+    WriteAll(home + "/s.script", script);
+    time_t at = static_cast<time_t>(seed);
+    std::tm tm;
+    gmtime_r(&at, &tm);
+    char frozen[64];
+    std::strftime(frozen, sizeof frozen, "%Y-%m-%d %H:%M:%S", &tm);
+    std::string command = "FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '" + std::string(frozen) +
+                          "' env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SWISHMO_DUMP_STATE='" + home +
+                          "/state' '" + BuildDir() + "/swishmo' --headless --res '" + ResDir() + "' --home '" + home +
+                          "' --script '" + home + "/s.script' > /dev/null 2>&1";
+    std::system(command.c_str());
+    std::string recording = ReadAll(home + "/last-round.replay");
+    if (state) *state = ReadAll(home + "/state");
+    std::system(("rm -rf '" + home + "'").c_str());
+    return recording;
 }
 
 /// Posts a recording as a round.

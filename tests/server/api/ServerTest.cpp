@@ -118,6 +118,7 @@ protected:
             world_->goodRecording = PlayTicketed(ticket, RoundScript(world_->spot));
             ASSERT_NE(world_->goodRecording, "");
             world_->goodScore = LocalScore(world_->goodRecording);
+            ASSERT_GE(world_->goodScore, 0);
             WaitRealMsForRounds();
             world_->goodAnswer = PostRound(port_, world_->goodRecording, "Good%20Round");
             ASSERT_EQ(world_->goodAnswer.status, 201) << world_->goodAnswer.body << world_->server.Log();
@@ -243,6 +244,12 @@ TEST_P(Rounds, EachRefusalAloneWithItsCode) {
             EXPECT_TRUE(Json(a)["message"].is_string()) << c.name;
         }
     }
+    // The name with quotes and SQL in it is shown exactly as sent.
+    HttpAnswer daily = Call(port_, "GET", std::string("/api/v1/boards/daily/") + kFakeDay + "?limit=100");
+    bool literal = false;
+    for (const json& row : Json(daily))
+        literal = literal || row["name"] == "O'Brien\" DROP TABLE x--";
+    EXPECT_TRUE(literal) << daily.body;
 }
 
 TEST_P(Rounds, TicketUsedTooFastAndTwoRounds) {
@@ -262,6 +269,26 @@ TEST_P(Rounds, TicketUsedTooFastAndTwoRounds) {
     HttpAnswer fast = PostRound(port_, fresh, "Speedy");
     EXPECT_EQ(fast.status, 422) << fast.body;
     EXPECT_EQ(Code(fast), "too_fast");
+
+    // Two rounds in one recording: played without a ticket from the day's seed (the launcher closes
+    // a ticketed recording at the first results screen), then given this ticket's header lines.
+    std::string twoTicket = FetchTicket(port_);
+    srv::Ticket parsed;
+    ASSERT_EQ(srv::CheckTicket(world_->server.Key(), twoTicket, FakeMs(kFakeDay, 12), parsed), srv::TicketCheck::Good);
+    std::string first = ThrowLines(world_->spot);
+    const std::string playAgain = "92000 press 540 342\n92050 release 540 342\n";
+    std::string state;
+    PlayUnticketed(parsed.seed, first + playAgain + "93000 quit\n", &state);
+    std::istringstream words(state.substr(state.find("waiting_ball")));
+    std::string word;
+    Spot next = world_->spot;
+    words >> word >> next.x >> next.y;
+    std::string two = PlayUnticketed(parsed.seed, first + playAgain + RoundScript(next, 190000, 93000));
+    ASSERT_EQ(two.rfind("replay-format 1\n", 0), 0u);
+    two = "replay-format 2\nlogic " + std::to_string(kLogic) + "\nticket " + twoTicket + "\n" + two.substr(16);
+    HttpAnswer rounds = PostRound(port_, two, "Twice");
+    EXPECT_EQ(rounds.status, 422) << rounds.body;
+    EXPECT_EQ(Code(rounds), "rounds") << rounds.body;
 }
 
 TEST_P(Rounds, TheGoodRoundIsListedAndDownloadsByteForByte) {
