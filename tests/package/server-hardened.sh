@@ -3,14 +3,16 @@
 # bubblewrap sandbox. Both packages are unpacked together; the server runs as a user in no passwd
 # file (DynamicUser), with no capabilities and no_new_privs, on a read-only system whose only writable
 # places are its state folder and its own /tmp (ProtectSystem=strict, PrivateTmp), with a private
-# /dev (PrivateDevices) and a read-only /sys/fs/cgroup (ProtectControlGroups). A real ticketed round
-# recorded by the packaged launcher is accepted with the score it reaches. The unit's seccomp filters
-# are not reproduced. The server's clock runs 40 times as fast (libfaketime), so the round's real
-# time has passed in seconds.
-# Usage: server-hardened.sh SERVER_DEB GAME_DEB
+# /dev (PrivateDevices) and a read-only /sys/fs/cgroup (ProtectControlGroups), under the unit's own
+# SystemCallFilter= and RestrictAddressFamilies= as a seccomp filter (SYSCALL_FILTER, built from
+# SyscallFilter.cpp). A real ticketed round recorded by the packaged launcher is accepted with the
+# score it reaches. The server's clock runs 40 times as fast (libfaketime), so the round's real time
+# has passed in seconds.
+# Usage: server-hardened.sh SERVER_DEB GAME_DEB SYSCALL_FILTER
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
-deb=$1 game_deb=$2
+deb=$1 game_deb=$2 syscall_filter=$3
+[ -x "$syscall_filter" ] || fail "no $syscall_filter"
 [ -f "$deb" ] || fail "no package $deb"
 [ -f "$game_deb" ] || fail "no package $game_deb"
 [ "$(id -u)" -eq 0 ] || fail "needs root to confine the server the way systemd does"
@@ -55,10 +57,39 @@ done
 shift
 exec setpriv --reuid '"$uid"' --regid '"$uid"' --clear-groups --no-new-privs --inh-caps -all --bounding-set -all "$@"
 '
+# The unit's system call groups with their nested groups, as numbers, and its address families.
+unit=$root/lib/systemd/system/swishmo-server.service
+read -r -a groups <<<"$(sed -n 's/^SystemCallFilter=//p' "$unit")"
+[ "${#groups[@]}" -gt 0 ] || fail "the unit has no SystemCallFilter="
+syscall_names() {
+  local seen=" " group word
+  local queue=("$@")
+  while [ "${#queue[@]}" -gt 0 ]; do
+    group=${queue[0]} queue=("${queue[@]:1}")
+    [[ $seen == *" $group "* ]] && continue
+    seen+="$group "
+    while read -r word; do
+      case $word in '#'* | '') ;; @*) queue+=("$word") ;; *) echo "$word" ;; esac
+    done < <(systemd-analyze syscall-filter "$group" | tail -n +2)
+  done
+}
+syscall_names "${groups[@]}" | sort -u >"$tmp/syscalls"
+awk '/^#define __NR_/ { sub("^__NR_", "", $2); print $2, $3 }' /usr/include/x86_64-linux-gnu/asm/unistd_64.h |
+  sort >"$tmp/numbers"
+allowed=$(join "$tmp/syscalls" "$tmp/numbers" | awk '{ print $2 }' | paste -sd,)
+[ -n "$allowed" ] || fail "no system call numbers for ${groups[*]}"
+declare -A family_numbers=([AF_UNIX]=1 [AF_INET]=2 [AF_INET6]=10 [AF_NETLINK]=16)
+families=""
+for family in $(sed -n 's/^RestrictAddressFamilies=//p' "$unit"); do
+  [ -n "${family_numbers[$family]:-}" ] || fail "no number known for $family"
+  families+=${families:+,}${family_numbers[$family]}
+done
+[ -n "$families" ] || fail "the unit has no RestrictAddressFamilies="
+
 fake_start=$(date -u '+%Y-%m-%d 00:05:00')
 unshare -m bash -c "$confine" confine "$tmp" \
   env -i PATH=/usr/bin:/bin STATE_DIRECTORY="$state" LD_PRELOAD="$faketime_lib" FAKETIME="@$fake_start x40" \
-  FAKETIME_DONT_FAKE_MONOTONIC=1 \
+  FAKETIME_DONT_FAKE_MONOTONIC=1 "$syscall_filter" "$allowed" "$families" -- \
   "$root/usr/bin/swishmo-server" --listen 127.0.0.1:0 --launcher "$launcher" --res "$res" >"$tmp/server.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$tmp"' EXIT
