@@ -1,10 +1,11 @@
-// The logic version stands for the outcomes of the recorded rounds: every recording under tests/ and
-// every script whose outcome is known (the replay scripts of tests/app/replay/, which start a fresh
-// round from --seed 7, and any script with an .expected file beside it) is played headless, and the
+// The logic version stands for the outcomes of the recorded rounds: every script and recording of
+// tests/app/replay/ (the replay scripts start a fresh round from --seed 7; recordings carry their
+// seeds), and any other under tests/ with an .expected file beside it, is played headless, and the
 // digest of each outcome (exit status and final state) is what this file records for the current
 // kLogicVersion. A change to the game that alters any of them fails here, until the version is bumped
-// and the new digests recorded with it. Other scripts (the leak check's) throw from the first spot,
-// which the time of day decides: their outcome is not a recorded one.
+// and the new digests recorded with it. The rest of tests/ holds inputs whose outcome is no recorded
+// round's: fuzz seeds, and the leak check's script, which throws from the first spot the time of day
+// decides.
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,8 @@ using launcher_test::RunResult;
 const int kRecordedLogicVersion = 1;
 const std::map<std::string, uint64_t> kOutcomeDigests = {
     {"app/replay/round.script", 0x933c1f654020a341ULL},
+    {"app/replay/ticket-round.replay", 0x29d03ae51954e496ULL},
     {"app/replay/two-rounds.script", 0xbdd83c9043031795ULL},
-    {"fuzz/seeds/fuzz_replay/short-round.replay", 0xdb46710767722302ULL},
-    {"fuzz/seeds/fuzz_replay/ticketed-header.replay", 0xd724969c69ad820bULL},
 };
 
 // FNV-1a, 64 bits: the same on every platform and compiler.
@@ -57,8 +57,7 @@ std::vector<std::string> KnownOutcomes() {
     std::vector<std::string> known;
     for (const std::string& relative : CorpusUnderTests()) {
         const std::string stem = relative.substr(0, relative.rfind('.'));
-        const bool recording = relative.compare(stem.size(), std::string::npos, ".replay") == 0;
-        if (recording || relative.rfind("app/replay/", 0) == 0 ||
+        if (relative.rfind("app/replay/", 0) == 0 ||
             std::filesystem::exists(Env("SWISHMO_SOURCE_DIR") + "/tests/" + stem + ".expected")) {
             known.push_back(relative);
         }

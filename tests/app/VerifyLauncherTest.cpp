@@ -26,6 +26,12 @@ using launcher_test::RunVerifyHost;
 using launcher_test::StateValue;
 using launcher_test::WriteFile;
 
+// The launcher's "swishmo: FILE:LINE: why" line in output, or "" when it has none.
+std::string Refusal(const std::string& output) {
+    const size_t at = output.find("swishmo: ");
+    return at == std::string::npos ? "" : output.substr(at, output.find('\n', at) - at);
+}
+
 class VerifyLauncherTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,10 +76,13 @@ TEST_F(VerifyLauncherTest, EveryCorpusRecordingEndsAlikeWithAndWithoutPixels) {
         WriteFile(runDir + "/case.replay", recording);
         RunResult pixels = Launch("--headless --replay case.replay", "pixels", "pixels.txt");
         RunResult none = Launch("--verify --replay case.replay", "none", "none.txt");
+        // The same end, or the same refusal (a recording that does not parse leaves no state).
         std::string state = ReadFile(runDir + "/pixels.txt");
-        ASSERT_NE(StateValue(state, "score"), "");
         EXPECT_EQ(none.status, pixels.status) << none.output;
         EXPECT_EQ(ReadFile(runDir + "/none.txt"), state);
+        if (pixels.status != 0) {
+            EXPECT_EQ(Refusal(none.output), Refusal(pixels.output));
+        }
         played.push_back({relative, pixels.status, state});
         requests += PlayRequest(recording);
     }
@@ -86,8 +95,10 @@ TEST_F(VerifyLauncherTest, EveryCorpusRecordingEndsAlikeWithAndWithoutPixels) {
         SCOPED_TRACE(played[i].name);
         HostAnswer& answer = host.answers[i];
         EXPECT_EQ(answer["status"], played[i].status == 0 ? "finished" : "mismatch") << answer["reason"];
-        EXPECT_EQ(answer["score"], StateValue(played[i].state, "score"));
-        EXPECT_EQ(answer["state"], StateValue(played[i].state, "state"));
+        if (!played[i].state.empty()) {
+            EXPECT_EQ(answer["score"], StateValue(played[i].state, "score"));
+            EXPECT_EQ(answer["state"], StateValue(played[i].state, "state"));
+        }
         if (played[i].name == "app/replay/round.script") {
             EXPECT_EQ(answer["rounds"], "1");
         } else if (played[i].name == "app/replay/two-rounds.script") {
