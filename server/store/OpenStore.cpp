@@ -14,9 +14,9 @@ std::unique_ptr<Store> OpenStore(const std::string& url, const StoreOptions& opt
     try {
         std::unique_ptr<Database> db;
         if (IsPostgresUrl(url))
-            db = std::make_unique<PostgresDatabase>(url, options.connectTimeoutSeconds);
+            db = std::make_unique<PostgresDatabase>(url, options.connectTimeoutSeconds, options.statementTimeoutMs);
         else
-            db = std::make_unique<SqliteDatabase>(SqlitePath(url), options.busyTimeoutMs);
+            db = std::make_unique<SqliteDatabase>(SqlitePath(url), options.busyTimeoutMs, options.cacheKiB);
         return std::make_unique<SqlStore>(std::move(db));
     } catch (const std::exception& e) {
         error = "opening the store " + RedactedUrl(url) + ": " + e.what();

@@ -23,11 +23,15 @@ std::string Trimmed(const char* text) {
 
 }  // namespace
 
-PostgresDatabase::PostgresDatabase(const std::string& url, int connectTimeoutSeconds) {
+PostgresDatabase::PostgresDatabase(const std::string& url, int connectTimeoutSeconds, int statementTimeoutMs) {
     const std::string timeout = std::to_string(connectTimeoutSeconds > 0 ? connectTimeoutSeconds : 10);
-    // The URL comes last so that a connect_timeout it names wins over the default.
-    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
-    const char* values[] = {timeout.c_str(), url.c_str(), nullptr};
+    // Generic plans: every statement is an index walk whatever its parameters, and planning each call
+    // afresh (probing the indexes' ends for range conditions) costs more than running it.
+    const std::string options = "-c statement_timeout=" + std::to_string(statementTimeoutMs > 0 ? statementTimeoutMs : 0) +
+                                " -c plan_cache_mode=force_generic_plan";
+    // The URL comes last so that settings it names win over these defaults.
+    const char* keywords[] = {"connect_timeout", "options", "dbname", nullptr};
+    const char* values[] = {timeout.c_str(), options.c_str(), url.c_str(), nullptr};
     conn_ = PQconnectdbParams(keywords, values, 1);
     if (!conn_) throw StoreError("connecting to PostgreSQL: out of memory");
     if (const char* password = PQpass(conn_)) password_ = password;

@@ -17,7 +17,7 @@ namespace server {
 class PostgresDatabase : public Database {
 public:
     /// Connects; throws StoreError when the server cannot be reached or refuses.
-    PostgresDatabase(const std::string& url, int connectTimeoutSeconds);
+    PostgresDatabase(const std::string& url, int connectTimeoutSeconds, int statementTimeoutMs);
     ~PostgresDatabase() override;
     PostgresDatabase(const PostgresDatabase&) = delete;
     PostgresDatabase& operator=(const PostgresDatabase&) = delete;

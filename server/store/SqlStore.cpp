@@ -20,14 +20,19 @@ struct SqlStore::BestRow {
 
 namespace {
 
-// Rank counts: level 0 counts a day's best rows per score; levels 1 to 4 per score and time slot,
-// the slots 16^6, 16^5, 16^4 and 16^3 ms long (about 4.7 hours, 17 minutes, 66 and 4 seconds), each
-// slot of a level holding 16 of the next. A rank sums at most 15 slots per level, plus the rows of
-// one 4-second slot, however many rows the day has.
-const long long kSlotLength[] = {0, 16777216, 1048576, 65536, 4096};
-const int kLevels = 5;
+// Rank counts of a day's best rows, by level: 0 per block of scores (400 points, 16 steps of 25),
+// 1 per score, 2 to 5 per score and time slot, the slots 16^6, 16^5, 16^4 and 16^3 ms long (about 4.7
+// hours, 17 minutes, 66 and 4 seconds), each holding 16 of the next. A rank sums at most 15 rows per
+// level, plus the rows of one 4-second slot, however many rows the day has.
+const int kBlockLevel = 0;
+const int kScoreLevel = 1;
+const int kFirstTimeLevel = 2;
+const int kLevels = 6;
+const int kBlockPoints = 400;
+const long long kTimeSlotLength[] = {16777216, 1048576, 65536, 4096};  // levels 2 to 5
 
-long long SlotOf(int level, long long at) { return level == 0 ? 0 : at / kSlotLength[level]; }
+int BlockOf(int score) { return score / kBlockPoints; }
+long long TimeSlotOf(int level, long long at) { return at / kTimeSlotLength[level - kFirstTimeLevel]; }
 
 const SqlStatement kRoundByHash{"round_by_hash",
                                 "SELECT id, ticket_id, board, day, player_hash, name, score, at, recording_hash, answer, "
@@ -69,22 +74,24 @@ const SqlStatement kDeleteAllTimeBest{"delete_alltime_best", "DELETE FROM alltim
 const SqlStatement kAddCount{"add_count",
                              "INSERT INTO rank_counts (board, day, level, score, slot, n) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
                              "ON CONFLICT (board, day, level, score, slot) DO UPDATE SET n = rank_counts.n + excluded.n"};
-// The rows ahead of a best row (score s, time a, id i): every higher score, then at the same score
-// the earlier slots of level 1, the earlier level-2 slots inside its level-1 slot, and so on down to
-// the earlier rows of its level-4 slot.
+// The rows ahead of a best row (score s, time a, id i): the higher blocks of scores, the higher scores
+// of its block, then at its score the earlier slots of level 2, the earlier level-3 slots inside its
+// level-2 slot, and so on down to the earlier rows of its level-5 slot.
 const SqlStatement kRowsAhead{
     "rows_ahead",
-    "SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 0 AND score > ?3)"
-    " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 1 AND score = ?3"
-    " AND slot < ?4)"
+    "SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 0 AND score > ?4)"
+    " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 1 AND score > ?3"
+    " AND score < ?5)"
     " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 2 AND score = ?3"
-    " AND slot >= ?5 AND slot < ?6)"
+    " AND slot < ?6)"
     " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 3 AND score = ?3"
     " AND slot >= ?7 AND slot < ?8)"
     " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 4 AND score = ?3"
     " AND slot >= ?9 AND slot < ?10)"
-    " + (SELECT COUNT(*) FROM daily_best WHERE board = ?1 AND day = ?2 AND score = ?3 AND at >= ?11 AND at <= ?12"
-    " AND (at < ?12 OR round_id < ?13))"};
+    " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 5 AND score = ?3"
+    " AND slot >= ?11 AND slot < ?12)"
+    " + (SELECT COUNT(*) FROM daily_best WHERE board = ?1 AND day = ?2 AND score = ?3 AND at >= ?13 AND at <= ?14"
+    " AND (at < ?14 OR round_id < ?15))"};
 const SqlStatement kDailyTop{"daily_top",
                              "SELECT name, score, round_id, at FROM daily_best WHERE board = ?1 AND day = ?2 "
                              "ORDER BY score DESC, at, round_id LIMIT ?3"};
@@ -106,7 +113,7 @@ const SqlStatement kBehindLowerScore{"behind_lower_score",
 const SqlStatement kAllTimeTop{"alltime_top",
                                "SELECT name, score, round_id, at FROM alltime_best ORDER BY score DESC, at, round_id "
                                "LIMIT ?1"};
-const SqlStatement kPing{"ping", "SELECT 1"};
+const SqlStatement kPing{"ping", "SELECT version FROM schema_version LIMIT 1"};
 
 // Every best row and count made again from the rounds, as the incremental updates keep them.
 const char* const kRebuildTables = R"sql(
@@ -126,11 +133,12 @@ SELECT player_hash, id, name, score, at FROM (
     FROM rounds WHERE NOT hidden) AS ranked
 WHERE k = 1;
 INSERT INTO rank_counts (board, day, level, score, slot, n)
-SELECT board, day, 0, score, 0, COUNT(*) FROM daily_best GROUP BY board, day, score
-UNION ALL SELECT board, day, 1, score, at / 16777216, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 16777216
-UNION ALL SELECT board, day, 2, score, at / 1048576, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 1048576
-UNION ALL SELECT board, day, 3, score, at / 65536, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 65536
-UNION ALL SELECT board, day, 4, score, at / 4096, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 4096;
+SELECT board, day, 0, score / 400, 0, COUNT(*) FROM daily_best GROUP BY board, day, score / 400
+UNION ALL SELECT board, day, 1, score, 0, COUNT(*) FROM daily_best GROUP BY board, day, score
+UNION ALL SELECT board, day, 2, score, at / 16777216, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 16777216
+UNION ALL SELECT board, day, 3, score, at / 1048576, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 1048576
+UNION ALL SELECT board, day, 4, score, at / 65536, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 65536
+UNION ALL SELECT board, day, 5, score, at / 4096, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 4096;
 )sql";
 
 long long Number(const std::optional<std::string>& column) {
@@ -169,6 +177,7 @@ void CheckRound(const RoundRecord& round, const char* operation) {
     if (round.id.empty() || round.ticketId.empty() || round.recordingHash.empty() || round.playerHash.empty())
         throw StoreError(std::string(operation) + ": the round lacks its id, ticket, recording hash or player");
     if (round.at < 0) throw StoreError(std::string(operation) + ": the round's time is before 1970");
+    if (round.score < 0) throw StoreError(std::string(operation) + ": the round's score is negative");
 }
 
 // A change to the day's rank counts: one count up or down at one key.
@@ -183,7 +192,9 @@ struct CountChange {
 };
 
 void AddCountChanges(std::vector<CountChange>& changes, int score, long long at, int delta) {
-    for (int level = 0; level < kLevels; ++level) changes.push_back({level, score, SlotOf(level, at), delta});
+    changes.push_back({kBlockLevel, BlockOf(score), 0, delta});
+    changes.push_back({kScoreLevel, score, 0, delta});
+    for (int level = kFirstTimeLevel; level < kLevels; ++level) changes.push_back({level, score, TimeSlotOf(level, at), delta});
 }
 
 // Ends the transaction without its changes unless it was committed.
@@ -207,6 +218,43 @@ private:
     bool done_ = false;
 };
 
+// Rounds filed by one statement during an import: fewer round trips to the server.
+const int kImportBatch = 500;
+const int kRoundColumnCount = 12;
+
+// INSERT of kImportBatch rounds, the parameters numbered row after row.
+const SqlStatement& ImportBatchStatement() {
+    static const std::string sql = [] {
+        std::string text = "INSERT INTO rounds (id, ticket_id, board, day, player_hash, name, score, at, recording_hash, "
+                           "recording, answer, hidden) VALUES ";
+        for (int row = 0; row < kImportBatch; ++row) {
+            text += row ? ", (" : "(";
+            for (int column = 1; column <= kRoundColumnCount; ++column) {
+                text += "?" + std::to_string(row * kRoundColumnCount + column);
+                text += column < kRoundColumnCount ? ", " : ")";
+            }
+        }
+        return text;
+    }();
+    static const SqlStatement statement{"import_rounds", sql.c_str()};
+    return statement;
+}
+
+void AddRoundParams(std::vector<SqlValue>& params, const RoundRecord& round, const std::string& answer) {
+    params.push_back(SqlValue::Text(round.id));
+    params.push_back(SqlValue::Text(round.ticketId));
+    params.push_back(SqlValue::Text(round.board));
+    params.push_back(SqlValue::Text(round.day));
+    params.push_back(SqlValue::Text(round.playerHash));
+    params.push_back(SqlValue::Text(round.name));
+    params.push_back(SqlValue::Int(round.score));
+    params.push_back(SqlValue::Int(round.at));
+    params.push_back(SqlValue::Text(round.recordingHash));
+    params.push_back(SqlValue::Blob(round.recording));
+    params.push_back(SqlValue::Text(answer));
+    params.push_back(SqlValue::Int(round.hidden ? 1 : 0));
+}
+
 }  // namespace
 
 SqlStore::SqlStore(std::unique_ptr<Database> db) : db_(std::move(db)) { MigrateSchema(*db_); }
@@ -215,12 +263,20 @@ template <typename F>
 auto SqlStore::Retrying(const char* operation, F f) -> decltype(f()) {
     for (int attempt = 0;; ++attempt) {
         try {
-            if (!db_->Connected()) db_->Reconnect();
+            if (!db_->Connected()) Reconnect(operation);
             return f();
         } catch (const RetryableError& error) {
             db_->Rollback();
             if (attempt > 0) throw StoreError(std::string(operation) + ": " + error.what());
         }
+    }
+}
+
+void SqlStore::Reconnect(const char* operation) {
+    try {
+        db_->Reconnect();
+    } catch (const StoreError& error) {
+        throw StoreError(std::string(operation) + ": " + error.what());
     }
 }
 
@@ -236,23 +292,20 @@ InsertOutcome SqlStore::InsertOnce(const RoundRecord& round, const AnswerMaker& 
                                    Standing* standing, bool retried) {
     Transaction tx(*db_);
     db_->LockForTransaction(round.playerHash);
-    if (std::optional<RoundRecord> filed = SelectRound(kRoundByHash, round.recordingHash)) {
+    if (retried && SelectRound(kRoundById, round.id)) {
+        // The first attempt of this call committed before the connection was lost.
         tx.Rollback();
-        if (retried && filed->id == round.id) {
-            // The first attempt of this call committed before the connection was lost.
-            if (standing) *standing = StandingOf(round.board, round.day, round.playerHash);
-            return InsertOutcome::Inserted;
-        }
-        if (existing) *existing = std::move(*filed);
-        return InsertOutcome::SameRecording;
+        if (standing) *standing = StandingOf(round.board, round.day, round.playerHash);
+        return InsertOutcome::Inserted;
     }
-    if (!db_->Query(kTicketUsed, {SqlValue::Text(round.ticketId)}).empty()) return InsertOutcome::TicketUsed;
+    if (std::optional<InsertOutcome> filed = FiledBefore(round, existing)) return *filed;
     try {
         InsertRow(round, makeAnswer ? std::string() : round.answer);
     } catch (const UniqueViolation&) {
         // Another writer filed the same recording or ticket between the checks and the insert.
         tx.Rollback();
-        return AnswerForTakenKey(round, existing);
+        if (std::optional<InsertOutcome> filed = FiledBefore(round, existing)) return *filed;
+        throw StoreError("filing a round: its id is already taken by another round");
     }
     if (!round.hidden) RecomputeBest(round.board, round.day, round.playerHash);
     if (makeAnswer || standing) {
@@ -264,36 +317,53 @@ InsertOutcome SqlStore::InsertOnce(const RoundRecord& round, const AnswerMaker& 
     return InsertOutcome::Inserted;
 }
 
-InsertOutcome SqlStore::AnswerForTakenKey(const RoundRecord& round, RoundRecord* existing) {
-    if (std::optional<RoundRecord> filed = SelectRound(kRoundByHash, round.recordingHash)) {
-        if (existing) *existing = std::move(*filed);
-        return InsertOutcome::SameRecording;
-    }
-    if (!db_->Query(kTicketUsed, {SqlValue::Text(round.ticketId)}).empty()) return InsertOutcome::TicketUsed;
-    throw StoreError("filing a round: its id is already taken by another round");
+std::optional<InsertOutcome> SqlStore::FiledBefore(const RoundRecord& round, RoundRecord* existing) {
+    auto sameRecording = [&]() -> bool {
+        std::optional<RoundRecord> filed = SelectRound(kRoundByHash, round.recordingHash);
+        if (filed && existing) *existing = std::move(*filed);
+        return filed.has_value();
+    };
+    if (sameRecording()) return InsertOutcome::SameRecording;
+    if (db_->Query(kTicketUsed, {SqlValue::Text(round.ticketId)}).empty()) return std::nullopt;
+    // The ticket is taken: by this very recording if its writer committed after the first look.
+    if (sameRecording()) return InsertOutcome::SameRecording;
+    return InsertOutcome::TicketUsed;
 }
 
 void SqlStore::InsertRow(const RoundRecord& round, const std::string& answer) {
-    db_->Query(kInsertRound,
-               {SqlValue::Text(round.id), SqlValue::Text(round.ticketId), SqlValue::Text(round.board),
-                SqlValue::Text(round.day), SqlValue::Text(round.playerHash), SqlValue::Text(round.name),
-                SqlValue::Int(round.score), SqlValue::Int(round.at), SqlValue::Text(round.recordingHash),
-                SqlValue::Blob(round.recording), SqlValue::Text(answer), SqlValue::Int(round.hidden ? 1 : 0)});
+    std::vector<SqlValue> params;
+    AddRoundParams(params, round, answer);
+    db_->Query(kInsertRound, params);
 }
 
 void SqlStore::ImportRounds(const RoundSource& next) {
     // Not tried again: the source cannot be read twice.
     try {
-        if (!db_->Connected()) db_->Reconnect();
+        if (!db_->Connected()) Reconnect("importing rounds");
         Transaction tx(*db_);
+        std::vector<SqlValue> batch;
+        int batched = 0;
         RoundRecord round;
+        auto file = [&](const SqlStatement& statement) {
+            try {
+                db_->Query(statement, batch);
+            } catch (const UniqueViolation& error) {
+                throw StoreError(std::string("importing rounds: a round is filed already: ") + error.what());
+            }
+            batch.clear();
+            batched = 0;
+        };
         while (next(round)) {
             CheckRound(round, "importing rounds");
-            try {
-                InsertRow(round, round.answer);
-            } catch (const UniqueViolation& error) {
-                throw StoreError("importing rounds: round " + round.id + " is filed already: " + error.what());
-            }
+            AddRoundParams(batch, round, round.answer);
+            if (++batched == kImportBatch) file(ImportBatchStatement());
+        }
+        // The rest one by one.
+        std::vector<SqlValue> rest;
+        rest.swap(batch);
+        for (size_t at = 0; at < rest.size(); at += kRoundColumnCount) {
+            batch.assign(rest.begin() + static_cast<long>(at), rest.begin() + static_cast<long>(at + kRoundColumnCount));
+            file(kInsertRound);
         }
         db_->Execute(kRebuildTables, "rebuilding the tables");
         tx.Commit();
@@ -367,14 +437,18 @@ void SqlStore::RecomputeAllTimeBest(const std::string& player) {
 }
 
 int SqlStore::RankOf(const std::string& board, const std::string& day, const BestRow& row) {
-    std::vector<SqlValue> params{SqlValue::Text(board), SqlValue::Text(day), SqlValue::Int(row.score)};
-    // Level 1: the slots before the row's; each next level: from the first of the slot above to the row's.
-    params.push_back(SqlValue::Int(SlotOf(1, row.at)));
-    for (int level = 2; level < kLevels; ++level) {
-        params.push_back(SqlValue::Int(SlotOf(level - 1, row.at) * (kSlotLength[level - 1] / kSlotLength[level])));
-        params.push_back(SqlValue::Int(SlotOf(level, row.at)));
+    const int block = BlockOf(row.score);
+    std::vector<SqlValue> params{SqlValue::Text(board), SqlValue::Text(day), SqlValue::Int(row.score),
+                                 SqlValue::Int(block), SqlValue::Int((block + 1) * kBlockPoints)};
+    // The first time level: the slots before the row's; each next one: from the first slot inside the
+    // row's slot of the level above up to the row's own.
+    params.push_back(SqlValue::Int(TimeSlotOf(kFirstTimeLevel, row.at)));
+    for (int level = kFirstTimeLevel + 1; level < kLevels; ++level) {
+        const long long perSlotAbove = kTimeSlotLength[level - 1 - kFirstTimeLevel] / kTimeSlotLength[level - kFirstTimeLevel];
+        params.push_back(SqlValue::Int(TimeSlotOf(level - 1, row.at) * perSlotAbove));
+        params.push_back(SqlValue::Int(TimeSlotOf(level, row.at)));
     }
-    params.push_back(SqlValue::Int(SlotOf(kLevels - 1, row.at) * kSlotLength[kLevels - 1]));
+    params.push_back(SqlValue::Int(TimeSlotOf(kLevels - 1, row.at) * kTimeSlotLength[kLevels - 1 - kFirstTimeLevel]));
     params.push_back(SqlValue::Int(row.at));
     params.push_back(SqlValue::Text(row.roundId));
     SqlRows rows = db_->Query(kRowsAhead, params);

@@ -39,10 +39,12 @@ private:
     /// broken); f must be safe to run twice.
     template <typename F>
     auto Retrying(const char* operation, F f) -> decltype(f());
+    void Reconnect(const char* operation);
 
     InsertOutcome InsertOnce(const RoundRecord& round, const AnswerMaker& makeAnswer, RoundRecord* existing,
                              Standing* standing, bool retried);
-    InsertOutcome AnswerForTakenKey(const RoundRecord& round, RoundRecord* existing);
+    /// What is filed already under the round's recording or its ticket, if anything.
+    std::optional<InsertOutcome> FiledBefore(const RoundRecord& round, RoundRecord* existing);
     void InsertRow(const RoundRecord& round, const std::string& answer);
     std::optional<RoundRecord> SelectRound(const SqlStatement& statement, const std::string& key);
     std::optional<BestRow> DailyBestRow(const std::string& board, const std::string& day, const std::string& player);

@@ -13,7 +13,7 @@ bool IsUniqueViolation(int extended) {
 
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(const std::string& path, int busyTimeoutMs) : path_(path) {
+SqliteDatabase::SqliteDatabase(const std::string& path, int busyTimeoutMs, int cacheKiB) : path_(path) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -30,7 +30,10 @@ SqliteDatabase::SqliteDatabase(const std::string& path, int busyTimeoutMs) : pat
         SqlRows mode = Query(wal, {}, false);
         if (mode.empty() || !mode[0][0] || *mode[0][0] != "wal")
             throw StoreError("opening the SQLite database " + path + ": the WAL journal is not available");
-        Execute("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-65536", "setting up the SQLite database");
+        // A negative cache_size is in KiB.
+        Execute("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-" +
+                    std::to_string(cacheKiB > 0 ? cacheKiB : 2000),
+                "setting up the SQLite database");
     } catch (...) {
         for (auto& entry : prepared_) sqlite3_finalize(entry.second);
         prepared_.clear();

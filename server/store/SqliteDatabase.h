@@ -18,7 +18,7 @@ namespace server {
 class SqliteDatabase : public Database {
 public:
     /// Opens (creating it when missing) the database file; throws StoreError when it cannot.
-    SqliteDatabase(const std::string& path, int busyTimeoutMs);
+    SqliteDatabase(const std::string& path, int busyTimeoutMs, int cacheKiB);
     ~SqliteDatabase() override;
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;

@@ -272,7 +272,7 @@ TEST_P(StoreTest, RecordingBytesComeBackByteForByte) {
 }
 
 TEST_P(StoreTest, ConcurrentWritersOfOneTicketFileItOnce) {
-    const int writers = 6;
+    const int writers = 10;
     struct Case {
         const char* what;
         bool sameRecording;
@@ -280,8 +280,11 @@ TEST_P(StoreTest, ConcurrentWritersOfOneTicketFileItOnce) {
     };
     const Case cases[] = {{"one ticket, different recordings", false, InsertOutcome::TicketUsed},
                           {"one recording sent by all", true, InsertOutcome::SameRecording}};
+    // Each case a few times over: a race shows only now and then.
+    std::vector<Case> runs;
+    for (int repeat = 0; repeat < 10; ++repeat) runs.insert(runs.end(), std::begin(cases), std::end(cases));
     int round = 0;
-    for (const Case& c : cases) {
+    for (const Case& c : runs) {
         ++round;
         std::vector<std::unique_ptr<Store>> stores;
         for (int i = 0; i < writers; ++i) stores.push_back(OpenAgain());
@@ -314,7 +317,7 @@ TEST_P(StoreTest, ConcurrentWritersOfOneTicketFileItOnce) {
         }
         EXPECT_EQ(inserted, 1) << c.what;
     }
-    EXPECT_EQ(store().DailyTable("daily", "2027-01-02", 50, "").size(), 2u);
+    EXPECT_EQ(store().DailyTable("daily", "2027-01-02", 50, "").size(), static_cast<size_t>(round));
 }
 
 // The brute-force table: every visible round, best per player, sorted by the table's order.
@@ -334,16 +337,18 @@ std::vector<RoundRecord> ExpectedDayTable(const std::vector<RoundRecord>& rounds
     return table;
 }
 
-// Many rounds on few scores and times close together (within a few seconds) and far apart (hours),
-// some hidden: every standing and row must match the brute-force table, both as filed one by
+// Many rounds on few scores, near and far apart, and times close together (within a few seconds)
+// and far apart (hours), some hidden: every standing and row must match the brute-force table, both as filed one by
 // one and as imported in one go.
 TEST_P(StoreTest, RanksMatchTheFullSortFiledOneByOneAndImported) {
     std::mt19937 random(20270102);
     const long long base = 1798887600000LL;  // 2027-01-02 11:00 UTC
     const long long spreads[] = {900, 5000, 70000, 3000000, 40000000};
+    const int scores[] = {0, 25, 375, 400, 425, 800, 1175, 2000};  // a few on each side of 400 and 800
     std::vector<RoundRecord> rounds;
     for (int i = 0; i < 400; ++i) {
-        RoundRecord round = MakeRound("m" + std::to_string(i), "p" + std::to_string(random() % 120), 25 * (random() % 8),
+        RoundRecord round = MakeRound("m" + std::to_string(i), "p" + std::to_string(random() % 120),
+                                      scores[random() % (sizeof scores / sizeof scores[0])],
                                       base + static_cast<long long>(random() % spreads[i % 5]));
         if (i % 50 == 7) round.day = "2027-01-03";
         rounds.push_back(round);
