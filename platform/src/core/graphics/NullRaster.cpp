@@ -82,15 +82,44 @@ namespace detail {
 
 namespace {
 
+uint32_t LittleEndian32(const unsigned char* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// A RIFF WAVE file whose chunks reach a "data" chunk with samples in it (the mixer refuses one without).
+bool HasWaveSamples(const unsigned char* head, size_t size) {
+    if (size < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return false;
+    size_t at = 12;
+    while (at + 8 <= size) {
+        uint32_t length = LittleEndian32(head + at + 4);
+        if (std::memcmp(head + at, "data", 4) == 0) return length > 0;
+        at += 8 + static_cast<size_t>(length) + (length & 1);
+    }
+    return false;
+}
+
+// An MP3 file: an MPEG audio frame's sync word first, or after an ID3v2 tag.
+bool HasMp3Frame(const unsigned char* head, size_t size) {
+    size_t at = 0;
+    if (size >= 10 && std::memcmp(head, "ID3", 3) == 0) {
+        // The tag's size: four 7-bit bytes, after its 10-byte header.
+        at = 10 + ((size_t(head[6] & 0x7F) << 21) | (size_t(head[7] & 0x7F) << 14) | (size_t(head[8] & 0x7F) << 7) |
+                   size_t(head[9] & 0x7F));
+    }
+    return at + 2 <= size && head[at] == 0xFF && (head[at + 1] & 0xE0) == 0xE0;
+}
+
 class SilentClip final : public ClipBackend {
 public:
     void Attach(int) override {}
+    // Opens what the mixer would decode, judged by the file's first bytes.
     result Open(const std::string& realPath) override {
-        unsigned char head[12];
-        if (!Graphics::detail::ReadHead(realPath, head, sizeof head)) return E_INVALID_FORMAT;
-        bool wave = std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
-        bool mp3 = std::memcmp(head, "ID3", 3) == 0 || (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
-        return wave || mp3 ? E_SUCCESS : E_INVALID_FORMAT;
+        unsigned char head[4096];
+        FILE* in = std::fopen(realPath.c_str(), "rb");
+        if (!in) return E_FILE_NOT_FOUND;
+        size_t size = std::fread(head, 1, sizeof head, in);
+        std::fclose(in);
+        return HasWaveSamples(head, size) || HasMp3Frame(head, size) ? E_SUCCESS : E_INVALID_FORMAT;
     }
     void Close() override {}
     result Start(bool) override { return E_SUCCESS; }
@@ -98,6 +127,7 @@ public:
     void Pause() override {}
     void Stop() override {}
     void SetVolume(int) override {}
+    // Sounds for no time: a started clip has ended.
     bool HasEnded() override { return true; }
 };
 

@@ -37,8 +37,8 @@ namespace detail {
 /// the caller; null with the reason in why, as decoding says for a missing or unreadable file.
 Graphics::Bitmap* DecodePictureSize(const std::string& virtualPath, Graphics::BitmapPixelFormat format, result& why);
 
-/// A clip that opens what the desktop mixer opens (a WAV or an MP3 file, by its first bytes) and has
-/// ended as soon as it starts.
+/// A clip that opens what the desktop mixer opens (a WAV file with samples, an MP3 file, judged by
+/// their first bytes) and has ended as soon as it starts.
 std::unique_ptr<ClipBackend> NewSilentClip();
 
 }  // namespace detail
