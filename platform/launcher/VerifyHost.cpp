@@ -36,7 +36,6 @@
 #include "app/LogicVersion.h"
 #include "app/PlaybackOutcome.h"
 #include "app/Script.h"
-#include "graphics/NullRaster.h"
 
 namespace verify_host {
 
@@ -457,8 +456,6 @@ int Serve(HostMainFunction hostMain, char* programName, const Limits& limits) {
                      std::strerror(errno));
         return 2;
     }
-    // Every child draws and sounds nothing; nothing is drawn in the host, so nothing of the other kind exists.
-    Host::Graphics::detail::SetNullOutput(true);
     Host::App::detail::LaunchOptions options = Host::App::detail::GetLaunchOptions();
     options.headless = true;
     Host::App::detail::SetLaunchOptions(options);

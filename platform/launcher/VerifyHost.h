@@ -21,7 +21,8 @@ struct Limits {
 typedef int (*HostMainFunction)(int, char**);
 
 /// Serves play requests on stdin until it ends (EOF, or anything that is not a request); returns the
-/// launcher's exit status. Call with the game library loaded and nothing of it started.
+/// launcher's exit status. Call with the game library loaded and nothing of it started, the output
+/// that draws nothing switched on (graphics/NullRaster.h) before the library was loaded.
 int Serve(HostMainFunction hostMain, char* programName, const Limits& limits);
 
 }  // namespace verify_host

@@ -375,8 +375,9 @@ int main(int argc, char** argv) {
     if (!s.home.empty()) setenv("SWISHMO_HOME_DIR", s.home.c_str(), 1);
     if (s.silent) setenv("SWISHMO_SILENT_MODE", "1", 1);
 
-    // A playback nobody sees draws nothing; set before anything is made.
-    if (s.verify) Host::Graphics::detail::SetNullOutput(true);
+    // A playback nobody sees draws and sounds nothing; set before the game library is loaded, so
+    // that nothing of the other kind is ever made.
+    if (s.verify || s.verifyHost) Host::Graphics::detail::SetNullOutput(true);
     const std::string& playback = s.scriptPath.empty() ? s.replayPath : s.scriptPath;
     const char* what = s.scriptPath.empty() ? "replay" : "script";
     if (!playback.empty() && !LoadPlayback(playback, what, s.launch)) return kUsageError;
