@@ -169,8 +169,13 @@ Answer Refusal(const std::string& status, const std::string& reason) {
 
 // ---- the child ------------------------------------------------------------------------------------
 
+// Lowers a limit to soft and hard; a limit the host already has lower (the sandbox's) stays as low.
 void SetLimit(int resource, rlim_t soft, rlim_t hard) {
     struct rlimit limit;
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_max != RLIM_INFINITY) {
+        soft = std::min(soft, limit.rlim_max);
+        hard = std::min(hard, limit.rlim_max);
+    }
     limit.rlim_cur = soft;
     limit.rlim_max = hard;
     setrlimit(resource, &limit);
