@@ -289,7 +289,10 @@ void Api::Read(const Request& request, const std::string& route, const Done& don
             return;
         }
         try {
-            done(read(*tools.store));
+            Response r = read(*tools.store);
+            // A database that stopped answering: connect afresh for the next request.
+            if (r.status == 503) tools.store.reset();
+            done(std::move(r));
         } catch (const std::exception& e) {
             LogLine("read " + route + " failed: " + e.what());
             tools.store.reset();

@@ -7,6 +7,7 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -219,6 +220,7 @@ bool HttpServer::Listen(const std::string& address, int port, std::string& error
         return false;
     }
     port_ = acceptor_->local_endpoint().port();
+    acceptPause_ = std::make_unique<net::steady_timer>(acceptor_->get_executor());
     Accept();
     return true;
 }
@@ -226,8 +228,17 @@ bool HttpServer::Listen(const std::string& address, int port, std::string& error
 void HttpServer::Accept() {
     acceptor_->async_accept(net::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor_->is_open()) return;
-        if (!ec) std::make_shared<Session>(std::move(socket), *this)->Start();
-        Accept();
+        if (!ec) {
+            std::make_shared<Session>(std::move(socket), *this)->Start();
+            Accept();
+            return;
+        }
+        // Out of descriptors or the like: wait a moment rather than spin on the error.
+        LogLine("accept failed: " + ec.message());
+        acceptPause_->expires_after(std::chrono::milliseconds(100));
+        acceptPause_->async_wait([this](beast::error_code) {
+            if (acceptor_->is_open()) Accept();
+        });
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "http/Message.h"
 
@@ -53,6 +54,7 @@ private:
     HttpSettings settings_;
     Handler handler_;
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
+    std::unique_ptr<boost::asio::steady_timer> acceptPause_;
     int port_ = 0;
     std::atomic<bool> draining_{false};
     std::atomic<int> pending_{0};

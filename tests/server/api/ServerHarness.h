@@ -4,6 +4,7 @@
 // the real launcher. Depends on tests/server/support and nlohmann-json.
 #pragma once
 
+#include <glob.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,10 +52,28 @@ constexpr const char* kFakeStart = "2027-01-02 12:00:00";
 constexpr const char* kFakeDay = "2027-01-02";
 constexpr int kFakeSpeed = 40;
 
+/// libfaketime's thread-safe library (what `faketime` preloads), found wherever the machine keeps it.
+inline std::string FaketimeLibrary() {
+    glob_t found;
+    std::string path;
+    if (glob("/usr/lib/*/faketime/libfaketimeMT.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0)
+        path = found.gl_pathv[0];
+    globfree(&found);
+    return path;
+}
+
 struct ServerRun {
     Child child;
     int port = 0;
     std::string data, database, log;
+
+    ServerRun() = default;
+    ServerRun(const ServerRun&) = delete;
+    ServerRun& operator=(const ServerRun&) = delete;
+    ~ServerRun() {
+        child.Stop();
+        if (!data.empty()) std::system(("rm -rf '" + data + "' '" + log + "'").c_str());
+    }
 
     /// Starts swishmo-server with its data in a fresh folder; database empty: SQLite in it.
     bool Start(const std::vector<std::string>& extra, const std::string& databaseUrl = "", bool fakeClock = true,
@@ -68,7 +87,7 @@ struct ServerRun {
         argv.insert(argv.end(), extra.begin(), extra.end());
         std::vector<std::string> env;
         if (fakeClock) {
-            env = {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
+            env = {"LD_PRELOAD=" + FaketimeLibrary(),
                    std::string("FAKETIME=@") + kFakeStart + " x" + std::to_string(kFakeSpeed),
                    "FAKETIME_DONT_FAKE_MONOTONIC=1", "FAKETIME_DONT_RESET=1"};
         }

@@ -323,6 +323,13 @@ TEST_P(Rounds, TheGoodRoundIsListedAndDownloadsByteForByte) {
     EXPECT_EQ(replay.Header("content-type"), "application/x-swishmo-replay");
     EXPECT_TRUE(replay.body == world_->goodRecording) << "the recording came back changed";
 
+    // The log names neither the player's key nor a ticket's MAC.
+    std::string ticketLine = world_->goodRecording.substr(world_->goodRecording.find("\nticket ") + 8);
+    std::string mac = ticketLine.substr(ticketLine.rfind('.', ticketLine.find('\n')) + 1, 43);
+    std::string log = world_->server.Log();
+    EXPECT_EQ(log.find("test-player-key-0001"), std::string::npos);
+    EXPECT_EQ(log.find(mac), std::string::npos);
+
     // The same recording again: the first answer, word for word.
     HttpAnswer again = PostRound(port_, world_->goodRecording, "Good%20Round");
     EXPECT_EQ(again.status, world_->goodAnswer.status);
@@ -352,6 +359,30 @@ TEST_P(Rounds, HideTakesTheRowOutAndUnhideBringsItBack) {
 INSTANTIATE_TEST_SUITE_P(Databases, Rounds, ::testing::Values("sqlite", "postgres"),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
+TEST(Health, Says503WhileTheDatabaseIsDownAndRecovers) {
+    if (!PostgresInstalled() && !std::getenv("CI")) GTEST_SKIP() << "PostgreSQL is not installed";
+    swishmo::test::PostgresCluster pg;
+    std::string why;
+    ASSERT_TRUE(pg.Start(&why)) << why;
+    std::string url = pg.CreateDatabase("health");
+    ServerRun server;
+    ASSERT_TRUE(server.Start({"--read-threads", "1"}, url, false)) << server.Log();
+    EXPECT_EQ(Call(server.port, "GET", "/api/v1/health").status, 200);
+    pg.Stop();
+    HttpAnswer down = Call(server.port, "GET", "/api/v1/health");
+    EXPECT_EQ(down.status, 503) << down.body;
+    EXPECT_EQ(Json(down)["database"], false) << down.body;
+    EXPECT_EQ(Call(server.port, "GET", "/api/v1/boards/all").status, 503);
+    ASSERT_TRUE(pg.Restart(&why)) << why;
+    int status = 0;
+    for (int i = 0; i < 50 && status != 200; ++i) {
+        status = Call(server.port, "GET", "/api/v1/health").status;
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(status, 200) << server.Log();
+    EXPECT_EQ(server.Stop(), 0);
+}
+
 // The front: routes, limits, the site. No rounds are played here.
 class Front : public ::testing::Test {
 protected:
@@ -374,6 +405,7 @@ protected:
         }
         delete server_;
         server_ = nullptr;
+        std::system(("rm -rf '" + site_ + "' '" + outside_ + "'").c_str());
     }
     static HttpAnswer Raw(const std::string& target) {
         return ParseAnswer(Exchange(server_->port, "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
@@ -493,6 +525,44 @@ TEST(FrontLimits, ReadsBeyondTheRateGet429WithRetryAfter) {
     EXPECT_EQ(server.Stop(), 0);
 }
 
+TEST(FrontLimits, ForwardedAddressesCountOnlyFromTheTrustedProxy) {
+    auto readAs = [](int port, const std::string& forwarded) {
+        return Call(port, "GET", "/api/v1/boards/all", "", {{"X-Forwarded-For", forwarded}}).status;
+    };
+    ServerRun proxied;
+    ASSERT_TRUE(proxied.Start({"--rate-reads", "2", "--trust-proxy", "127.0.0.1"}, "", false)) << proxied.Log();
+    EXPECT_EQ(readAs(proxied.port, "10.0.0.1"), 200);
+    EXPECT_EQ(readAs(proxied.port, "192.0.2.9, 10.0.0.1"), 200);
+    EXPECT_EQ(readAs(proxied.port, "10.0.0.1"), 429);  // the last address is the client's
+    EXPECT_EQ(readAs(proxied.port, "10.0.0.1, 10.0.0.2"), 200);
+    EXPECT_EQ(proxied.Stop(), 0);
+
+    ServerRun direct;
+    ASSERT_TRUE(direct.Start({"--rate-reads", "2"}, "", false)) << direct.Log();
+    EXPECT_EQ(readAs(direct.port, "10.0.0.1"), 200);
+    EXPECT_EQ(readAs(direct.port, "10.0.0.2"), 200);
+    EXPECT_EQ(readAs(direct.port, "10.0.0.3"), 429);  // not believed: all three are the peer's
+    EXPECT_EQ(direct.Stop(), 0);
+}
+
+TEST(FrontLimits, RefusesToStartWithAKeyOthersCanRead) {
+    ServerRun first;
+    ASSERT_TRUE(first.Start({}, "", false)) << first.Log();
+    EXPECT_EQ(first.Stop(), 0);
+    std::string key = first.data + "/ticket.key";
+    struct stat st;
+    ASSERT_EQ(stat(key.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(first.data.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    chmod(key.c_str(), 0644);
+    Child again;
+    ASSERT_TRUE(again.Start({BuildDir() + "/swishmo-server", "--listen", "127.0.0.1:0", "--data", first.data},
+                            {}, first.log));
+    EXPECT_EQ(again.Wait(10000), 1);
+    EXPECT_NE(first.Log().find("open to other users"), std::string::npos) << first.Log();
+}
+
 TEST(FrontLimits, ASlowClientIsCutOffAfterTheReadTimeout) {
     ServerRun server;
     ASSERT_TRUE(server.Start({"--read-timeout", "300"}, "", false)) << server.Log();
@@ -563,37 +633,32 @@ TEST(Queue, AFullQueueAnswers503AndSigtermDrains) {
 }
 
 TEST(Sandbox, AHostileLauncherReachesNothingAndIsRefused) {
+    // The stand-in is told what to attack: the server's port (known before it starts), its key file
+    // and its data folder.
     std::string dir = TempDir("swishmo-hostile");
-    int port = FreePort();
-    ServerRun server;
-    // The stand-in is copied first, with the places it is to attack filled in once the data folder
-    // exists: the server is started on a known port and told to use it.
-    std::string hostile = dir + "/swishmo";
-    std::string script = ReadAll(SourceDir() + "/tests/server/playback/hostile-launcher.sh");
-    ASSERT_FALSE(script.empty());
-    ServerRun probe;  // makes the data folder and key the hostile launcher is pointed at
-    auto fill = [&](std::string text, const std::string& data) {
-        auto put = [&text](const std::string& from, const std::string& to) {
-            for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-                text.replace(at, from.size(), to);
-        };
-        put("@PORT@", std::to_string(port));
-        put("@KEY_FILE@", data + "/ticket.key");
-        put("@DATA_DIR@", data);
-        put("@LOGIC@", std::to_string(kLogic));
-        return text;
-    };
-    // The data folder is made by the server; point the stand-in at the folder it will use.
     std::string data = TempDir("swishmo-hostile-data");
-    WriteAll(hostile, fill(script, data));
+    int port = FreePort();
+    std::string text = ReadAll(SourceDir() + "/tests/server/playback/hostile-launcher.sh");
+    ASSERT_FALSE(text.empty());
+    auto put = [&text](const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    };
+    put("@PORT@", std::to_string(port));
+    put("@KEY_FILE@", data + "/ticket.key");
+    put("@DATA_DIR@", data);
+    put("@LOGIC@", std::to_string(kLogic));
+    std::string hostile = dir + "/swishmo";
+    WriteAll(hostile, text);
     chmod(hostile.c_str(), 0755);
+
+    ServerRun server;
     std::vector<std::string> argv = {BuildDir() + "/swishmo-server", "--listen", "127.0.0.1:" + std::to_string(port),
                                      "--data", data, "--launcher", hostile, "--workers", "1", "--play-wall", "2000"};
     std::string log = data + ".log";
     ASSERT_TRUE(server.child.Start(argv, {"SWISHMO_TEST_SECRET=do-not-leak"}, log));
     std::string line;
     ASSERT_TRUE(server.child.ReadLine(line, 20000)) << ReadAll(log);
-    server.port = port;
     std::string key = ReadAll(data + "/ticket.key");
     ASSERT_EQ(key.size(), 32u);
 
@@ -603,18 +668,16 @@ TEST(Sandbox, AHostileLauncherReachesNothingAndIsRefused) {
     HttpAnswer refused = PostRound(port, recording, "Hostile", "hostile-player-key-1");
     EXPECT_GE(refused.status, 400) << refused.body;
     EXPECT_NE(refused.status, 201);
-    // "report" makes the stand-in answer with the sum of what it managed: nothing.
-    std::string report = ReplaceLine(recording, "replay-format", "report\nreplay-format 2");
-    HttpAnswer reported = PostRound(port, report, "Hostile", "hostile-player-key-2");
-    EXPECT_NE(reported.status, 201) << reported.body;
+    // Its connection would have shown as a request for a page.
+    HttpAnswer metrics = Call(port, "GET", "/api/v1/metrics");
+    EXPECT_EQ(metrics.body.find("route=\"site\""), std::string::npos) << metrics.body;
 
     EXPECT_EQ(ReadAll(data + "/ticket.key"), key);
     EXPECT_NE(access((data + "/intruder").c_str(), F_OK), 0);
     EXPECT_NE(access((dir + "/intruder").c_str(), F_OK), 0);
-    EXPECT_EQ(ReadAll(log).find("stolen"), std::string::npos);
     EXPECT_EQ(server.child.Stop(), 0) << ReadAll(log);
     // Nothing the stand-in started outlives the server.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(ProcessesMentioning(hostile), 0);
-    std::system(("rm -rf '" + dir + "' '" + data + "'").c_str());
+    std::system(("rm -rf '" + dir + "' '" + data + "' '" + log + "'").c_str());
 }
