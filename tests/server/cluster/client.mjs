@@ -9,7 +9,7 @@ export class Client {
     this.base = base;
     this.attempts = attempts;
     this.latencies = { round: [], read: [] };
-    this.retries = { network: 0, status: 0 };
+    this.retries = { network: 0, byStatus: {} };
   }
 
   async request(kind, path, init) {
@@ -24,7 +24,7 @@ export class Client {
           this.latencies[kind].push(performance.now() - started);
           return { status: response.status, text, json: parseJson(text), attempts: attempt };
         }
-        this.retries.status++;
+        this.retries.byStatus[response.status] = (this.retries.byStatus[response.status] ?? 0) + 1;
         last = `${response.status} ${text.slice(0, 200)}`;
         const after = Number(response.headers.get('retry-after'));
         await sleep(Math.min(Number.isFinite(after) && after > 0 ? after * 1000 : 300 * attempt, 3000));

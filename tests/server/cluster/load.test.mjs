@@ -8,7 +8,7 @@
 // have passed since its ticket a few seconds after it was issued.
 // Environment: SWISHMO_BUILD_DIR (swishmo, Res, swishmo-server), SWISHMO_SOURCE_DIR;
 // SWISHMO_LOAD_SCALE scales the counts (default 1: 600 good and 150 bad rounds), SWISHMO_LOAD_SECONDS
-// the span they are sent over (default 20).
+// the span they are sent over (default 20); SWISHMO_LOAD_KEEP=1 keeps the cluster's folder and logs.
 import { execFile, spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { chmod, mkdtemp, readFile, rm } from 'node:fs/promises';
@@ -75,7 +75,7 @@ async function stopCluster() {
     await exited;
   }
   // The logs of a failed run stay for a look.
-  if (passed) await rm(dir, { recursive: true, force: true });
+  if (passed && !process.env.SWISHMO_LOAD_KEEP) await rm(dir, { recursive: true, force: true });
   else console.log(`load: the cluster's folder with its logs is kept: ${dir}`);
 }
 
@@ -234,7 +234,8 @@ test('rounds under load, an instance killed and the database restarted, each fil
       `sent in ${(loadTime / 1000).toFixed(1)} s`,
     `load: round latency p50 ${ms(quantile(client.latencies.round, 0.5))}, p99 ${ms(quantile(client.latencies.round, 0.99))}; ` +
       `read latency p50 ${ms(quantile(client.latencies.read, 0.5))}, p99 ${ms(quantile(client.latencies.read, 0.99))}`,
-    `load: retries after a failed connection ${client.retries.network}, after 5xx ${client.retries.status}; ${faults.join('; ')}`,
+    `load: retries after a failed connection ${client.retries.network}, after ${Object.entries(client.retries.byStatus)
+      .map(([code, n]) => `${code} ${n}`).join(', ') || 'no 5xx'}; ${faults.join('; ')}`,
   ].join('\n'));
   passed = true;
 });
