@@ -135,7 +135,7 @@ test('rounds under load, an instance killed and the database restarted, each fil
   const badJobs = Array.from({ length: BAD }, (_, i) => kinds[i % kinds.length]);
   const withRound = badJobs.filter(([, kind]) => kind.needsRound).length;
   const started = performance.now();
-  const { rounds } = await makeRounds(url, launcher, res, GOOD + withRound);
+  const rounds = await makeRounds(url, launcher, res, GOOD + withRound);
   const made = performance.now() - started;
   const good = rounds.slice(0, GOOD);
   const spare = rounds.slice(GOOD);

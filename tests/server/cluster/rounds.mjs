@@ -4,7 +4,7 @@
 import { execFile } from 'node:child_process';
 import { createHmac, randomBytes } from 'node:crypto';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import { cpus, tmpdir } from 'node:os';
+import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
@@ -82,15 +82,15 @@ export function roundScript([x, y], n) {
 }
 
 /** Makes `count` good rounds, each with its own ticket and recording, at most one launcher a core. */
-export async function makeRounds(url, launcher, res, count, firstBall) {
+export async function makeRounds(url, launcher, res, count) {
   const tickets = await pool(Array.from({ length: count }, () => () => fetchTicket(url)), 16);
-  const ball = firstBall ?? await waitingBall(launcher, res, tickets[0].ticket);
+  const ball = await waitingBall(launcher, res, tickets[0].ticket);
   const rounds = await pool(tickets.map((t, n) => async () => {
     const { recording, state } = await playTicketed(launcher, res, t.ticket, roundScript(ball, n));
     if (state.state !== 2) throw new Error(`round ${n} did not reach the results screen: ${JSON.stringify(state)}`);
     return { ticket: t, recording, score: state.score };
-  }), cpus().length);
-  return { rounds, ball };
+  }), availableParallelism());
+  return rounds;
 }
 
 // Bad rounds. Each kind makes one from a good round of its own (or from nothing) and says the status
