@@ -21,15 +21,15 @@ struct SqlStore::BestRow {
 namespace {
 
 // Rank counts of a day's best rows, by level: 0 per block of scores (400 points, 16 steps of 25),
-// 1 per score, 2 to 5 per score and time slot, the slots 16^6, 16^5, 16^4 and 16^3 ms long (about 4.7
-// hours, 17 minutes, 66 and 4 seconds), each holding 16 of the next. A rank sums at most 15 rows per
-// level, plus the rows of one 4-second slot, however many rows the day has.
+// 1 per score, 2 to 4 per score and time slot, the slots 16^6, 16^5 and 16^4 ms long (about 4.7 hours,
+// 17 minutes and 66 seconds), each holding 16 of the next. A rank sums at most 15 rows per level,
+// plus the rows of one 66-second slot at its score (a few, even at a million rounds a day).
 const int kBlockLevel = 0;
 const int kScoreLevel = 1;
 const int kFirstTimeLevel = 2;
-const int kLevels = 6;
+const int kLevels = 5;
 const int kBlockPoints = 400;
-const long long kTimeSlotLength[] = {16777216, 1048576, 65536, 4096};  // levels 2 to 5
+const long long kTimeSlotLength[] = {16777216, 1048576, 65536};  // levels 2 to 4
 
 int BlockOf(int score) { return score / kBlockPoints; }
 long long TimeSlotOf(int level, long long at) { return at / kTimeSlotLength[level - kFirstTimeLevel]; }
@@ -76,7 +76,7 @@ const SqlStatement kAddCount{"add_count",
                              "ON CONFLICT (board, day, level, score, slot) DO UPDATE SET n = rank_counts.n + excluded.n"};
 // The rows ahead of a best row (score s, time a, id i): the higher blocks of scores, the higher scores
 // of its block, then at its score the earlier slots of level 2, the earlier level-3 slots inside its
-// level-2 slot, and so on down to the earlier rows of its level-5 slot.
+// level-2 slot, the same for level 4, and the earlier rows of its level-4 slot.
 const SqlStatement kRowsAhead{
     "rows_ahead",
     "SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 0 AND score > ?4)"
@@ -88,10 +88,8 @@ const SqlStatement kRowsAhead{
     " AND slot >= ?7 AND slot < ?8)"
     " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 4 AND score = ?3"
     " AND slot >= ?9 AND slot < ?10)"
-    " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 5 AND score = ?3"
-    " AND slot >= ?11 AND slot < ?12)"
-    " + (SELECT COUNT(*) FROM daily_best WHERE board = ?1 AND day = ?2 AND score = ?3 AND at >= ?13 AND at <= ?14"
-    " AND (at < ?14 OR round_id < ?15))"};
+    " + (SELECT COUNT(*) FROM daily_best WHERE board = ?1 AND day = ?2 AND score = ?3 AND at >= ?11 AND at <= ?12"
+    " AND (at < ?12 OR round_id < ?13))"};
 const SqlStatement kDailyTop{"daily_top",
                              "SELECT name, score, round_id, at FROM daily_best WHERE board = ?1 AND day = ?2 "
                              "ORDER BY score DESC, at, round_id LIMIT ?3"};
@@ -137,8 +135,7 @@ SELECT board, day, 0, score / 400, 0, COUNT(*) FROM daily_best GROUP BY board, d
 UNION ALL SELECT board, day, 1, score, 0, COUNT(*) FROM daily_best GROUP BY board, day, score
 UNION ALL SELECT board, day, 2, score, at / 16777216, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 16777216
 UNION ALL SELECT board, day, 3, score, at / 1048576, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 1048576
-UNION ALL SELECT board, day, 4, score, at / 65536, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 65536
-UNION ALL SELECT board, day, 5, score, at / 4096, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 4096;
+UNION ALL SELECT board, day, 4, score, at / 65536, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 65536;
 )sql";
 
 long long Number(const std::optional<std::string>& column) {
