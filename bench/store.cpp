@@ -114,7 +114,8 @@ std::vector<std::string> SomePlayers(const Board& board) {
     std::mt19937_64 random(7);
     std::vector<std::string> players;
     for (int i = 0; i < 4096; ++i)
-        players.push_back(Numbered("p", static_cast<long long>(random() % static_cast<unsigned long long>(board.players))));
+        players.push_back(
+            Numbered("p", static_cast<long long>(random() % static_cast<unsigned long long>(board.players))));
     return players;
 }
 
@@ -137,7 +138,8 @@ void MeasureRead(benchmark::State& state, Database database, const char* kind, R
         next = (next + 1) % players.size();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double perIteration = seconds / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double perIteration =
+        seconds / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["fill_s"] = board.fillSeconds;
     if (rounds == 1000) perIterationAt1k[{database, kind}] = perIteration;
     auto small = perIterationAt1k.find({database, kind});

@@ -27,8 +27,9 @@ PostgresDatabase::PostgresDatabase(const std::string& url, int connectTimeoutSec
     const std::string timeout = std::to_string(connectTimeoutSeconds > 0 ? connectTimeoutSeconds : 10);
     // Generic plans: every statement is an index walk whatever its parameters, and planning each call
     // afresh (probing the indexes' ends for range conditions) costs more than running it.
-    const std::string options = "-c statement_timeout=" + std::to_string(statementTimeoutMs > 0 ? statementTimeoutMs : 0) +
-                                " -c plan_cache_mode=force_generic_plan";
+    const std::string options =
+        "-c statement_timeout=" + std::to_string(statementTimeoutMs > 0 ? statementTimeoutMs : 0) +
+        " -c plan_cache_mode=force_generic_plan";
     // The URL comes last so that settings it names win over these defaults.
     const char* keywords[] = {"connect_timeout", "options", "dbname", nullptr};
     const char* values[] = {timeout.c_str(), options.c_str(), url.c_str(), nullptr};
@@ -105,20 +106,18 @@ SqlRows PostgresDatabase::Query(const SqlStatement& statement, const std::vector
     for (size_t i = 0; i < params.size(); ++i) {
         const SqlValue& value = params[i];
         switch (value.kind) {
-        case SqlValue::Kind::Null: break;
-        case SqlValue::Kind::Int:
-            numbers[i] = std::to_string(value.number);
-            values[i] = numbers[i].c_str();
-            break;
-        case SqlValue::Kind::Text:
-            values[i] = value.bytes.c_str();
-            break;
-        case SqlValue::Kind::Blob:
-            // bytea in binary form is the bytes themselves; any NUL in them is data.
-            values[i] = value.bytes.data();
-            lengths[i] = static_cast<int>(value.bytes.size());
-            formats[i] = 1;
-            break;
+            case SqlValue::Kind::Null: break;
+            case SqlValue::Kind::Int:
+                numbers[i] = std::to_string(value.number);
+                values[i] = numbers[i].c_str();
+                break;
+            case SqlValue::Kind::Text: values[i] = value.bytes.c_str(); break;
+            case SqlValue::Kind::Blob:
+                // bytea in binary form is the bytes themselves; any NUL in them is data.
+                values[i] = value.bytes.data();
+                lengths[i] = static_cast<int>(value.bytes.size());
+                formats[i] = 1;
+                break;
         }
     }
     PGresult* result = PQexecPrepared(conn_, statement.name, static_cast<int>(params.size()), values.data(),

@@ -58,7 +58,8 @@ void SqliteDatabase::Execute(const std::string& sql, const char* operation) {
     char* error = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        std::string message = std::string(operation) + " (SQLite " + path_ + "): " + (error ? error : sqlite3_errstr(rc));
+        std::string message =
+            std::string(operation) + " (SQLite " + path_ + "): " + (error ? error : sqlite3_errstr(rc));
         sqlite3_free(error);
         if (IsUniqueViolation(rc)) throw UniqueViolation(message);
         throw StoreError(message);
@@ -81,14 +82,15 @@ void SqliteDatabase::Bind(sqlite3_stmt* stmt, const std::vector<SqlValue>& param
         const int index = static_cast<int>(i) + 1;
         int rc = SQLITE_OK;
         switch (value.kind) {
-        case SqlValue::Kind::Null: rc = sqlite3_bind_null(stmt, index); break;
-        case SqlValue::Kind::Int: rc = sqlite3_bind_int64(stmt, index, value.number); break;
-        case SqlValue::Kind::Text:
-            rc = sqlite3_bind_text64(stmt, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-            break;
-        case SqlValue::Kind::Blob:
-            rc = sqlite3_bind_blob64(stmt, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT);
-            break;
+            case SqlValue::Kind::Null: rc = sqlite3_bind_null(stmt, index); break;
+            case SqlValue::Kind::Int: rc = sqlite3_bind_int64(stmt, index, value.number); break;
+            case SqlValue::Kind::Text:
+                rc = sqlite3_bind_text64(stmt, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+                break;
+            case SqlValue::Kind::Blob:
+                rc = sqlite3_bind_blob64(stmt, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT);
+                break;
         }
         if (rc != SQLITE_OK) Fail(operation, rc);
     }
@@ -119,7 +121,8 @@ SqlRows SqliteDatabase::Query(const SqlStatement& statement, const std::vector<S
             // column_blob gives the stored bytes for blobs and text, and the decimal text of numbers.
             const void* data = sqlite3_column_blob(stmt, c);
             const int size = sqlite3_column_bytes(stmt, c);
-            row.emplace_back(size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string());
+            row.emplace_back(size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size))
+                                      : std::string());
         }
         rows.push_back(std::move(row));
     }

@@ -101,10 +101,10 @@ struct StoreError : std::runtime_error {
 };
 
 struct StoreOptions {
-    int busyTimeoutMs = 5000;         // SQLite: how long a write waits for another writer's lock
-    int cacheKiB = 65536;             // SQLite: the connection's page cache
-    int connectTimeoutSeconds = 10;   // PostgreSQL: how long a connection attempt may take
-    int statementTimeoutMs = 10000;   // PostgreSQL: a statement running longer is cancelled
+    int busyTimeoutMs = 5000;        // SQLite: how long a write waits for another writer's lock
+    int cacheKiB = 65536;            // SQLite: the connection's page cache
+    int connectTimeoutSeconds = 10;  // PostgreSQL: how long a connection attempt may take
+    int statementTimeoutMs = 10000;  // PostgreSQL: a statement running longer is cancelled
 };
 
 /// Opens (and creates or migrates the schema of) the store that url names: "postgresql://..." or

@@ -16,7 +16,8 @@ namespace {
 TEST(SqliteStoreTest, FileThatCannotBeADatabaseGivesAnError) {
     TempFolder folder;
     ASSERT_FALSE(folder.path.empty());
-    std::ofstream(folder.path + "/garbage.db") << "this is not a database, and it is long enough to be read as a header";
+    std::ofstream(folder.path + "/garbage.db")
+        << "this is not a database, and it is long enough to be read as a header";
     ASSERT_EQ(mkdir((folder.path + "/a-folder").c_str(), 0755), 0);
     struct Case {
         const char* what;
