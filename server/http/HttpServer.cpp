@@ -68,6 +68,19 @@ private:
         if (ec) return OnReadError(ec);
         // The body gets the read timeout of its own, so an idle wait does not eat into it.
         stream_.expires_after(std::chrono::milliseconds(server_.Settings().readTimeoutMs));
+        if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
+            // Clients that ask (curl does for larger bodies) wait for this before they send the body.
+            auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+            http::async_write(stream_, *go, [self = shared_from_this(), go](beast::error_code ec, std::size_t) {
+                if (ec) return self->Close();
+                self->ReadBody();
+            });
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }

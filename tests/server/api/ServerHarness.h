@@ -166,15 +166,18 @@ inline Spot StartSpot(const std::string& ticket) {
     Spot spot;
     while (state >> word)
         if (word == "waiting_ball") state >> spot.x >> spot.y;
+    Spot throwing;  // the first pull that reaches the results at all
     for (int dy : {-120, -160, -200}) {
         for (int dx = -20; dx >= -200; dx -= 30) {
             Spot pull = spot;
             pull.dx = dx;
             pull.dy = dy;
-            if (StateValue(TicketedState(ticket, RoundScript(pull)), "score") > 0) return pull;
+            std::string end = TicketedState(ticket, RoundScript(pull));
+            if (StateValue(end, "score") > 0) return pull;
+            if (throwing.x == 0 && StateValue(end, "state") == 2) throwing = pull;
         }
     }
-    return spot;
+    return throwing.x == 0 ? spot : throwing;
 }
 
 /// Plays script headless under ticket with this build's launcher; the recording it leaves, or "".

@@ -276,14 +276,22 @@ TEST_P(Rounds, TicketUsedTooFastAndTwoRounds) {
     srv::Ticket parsed;
     ASSERT_EQ(srv::CheckTicket(world_->server.Key(), twoTicket, FakeMs(kFakeDay, 12), parsed), srv::TicketCheck::Good);
     std::string first = ThrowLines(world_->spot);
-    const std::string playAgain = "92000 press 540 342\n92050 release 540 342\n";
+    // Play again once the results are up (a basket adds seconds to the round), then throw again.
+    const std::string playAgain = "100500 press 540 342\n100550 release 540 342\n";
     std::string state;
-    PlayUnticketed(parsed.seed, first + playAgain + "93000 quit\n", &state);
+    PlayUnticketed(parsed.seed, first + playAgain + "101000 quit\n", &state);
+    ASSERT_EQ(StateValue(state, "state"), 1) << state;
     std::istringstream words(state.substr(state.find("waiting_ball")));
     std::string word;
-    Spot next = world_->spot;
+    Spot next;
     words >> word >> next.x >> next.y;
-    std::string two = PlayUnticketed(parsed.seed, first + playAgain + RoundScript(next, 190000, 93000));
+    std::string two;
+    for (int dx : {-20, -60, -100, -140}) {  // a pull that throws from the second spot
+        next.dx = dx;
+        two = PlayUnticketed(parsed.seed, first + playAgain + RoundScript(next, 205000, 101500), &state);
+        if (StateValue(state, "state") == 2) break;
+    }
+    ASSERT_EQ(StateValue(state, "state"), 2) << "the second round did not reach its results: " << state;
     ASSERT_EQ(two.rfind("replay-format 1\n", 0), 0u);
     two = "replay-format 2\nlogic " + std::to_string(kLogic) + "\nticket " + twoTicket + "\n" + two.substr(16);
     HttpAnswer rounds = PostRound(port_, two, "Twice");
