@@ -15,9 +15,17 @@ const char* const kSchemaLockArgs = "1398230861, 1";
 
 void IgnoreNotice(void*, const char*) {}
 
-std::string Trimmed(const char* text) {
-    std::string s = text ? text : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+// libpq's message on one line: its line breaks and indents become single spaces.
+std::string OneLine(const char* text) {
+    std::string s;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        const bool space = *p == '\n' || *p == '\t' || *p == '\r' || *p == ' ';
+        if (!space)
+            s += *p;
+        else if (!s.empty() && s.back() != ' ')
+            s += ' ';
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
@@ -37,7 +45,7 @@ PostgresDatabase::PostgresDatabase(const std::string& url, int connectTimeoutSec
     if (!conn_) throw StoreError("connecting to PostgreSQL: out of memory");
     if (const char* password = PQpass(conn_)) password_ = password;
     if (PQstatus(conn_) != CONNECTION_OK) {
-        std::string message = Scrubbed("connecting to PostgreSQL: " + Trimmed(PQerrorMessage(conn_)));
+        std::string message = Scrubbed("connecting to PostgreSQL: " + OneLine(PQerrorMessage(conn_)));
         PQfinish(conn_);
         conn_ = nullptr;
         throw StoreError(message);
@@ -69,8 +77,8 @@ std::string PostgresDatabase::DollarParameters(const char* sql) {
 }
 
 void PostgresDatabase::Fail(const char* operation, PGresult* result) {
-    std::string detail = Trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
-    if (detail.empty()) detail = Trimmed(PQerrorMessage(conn_));
+    std::string detail = OneLine(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
+    if (detail.empty()) detail = OneLine(PQerrorMessage(conn_));
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const std::string sqlstate = state ? state : "";
     PQclear(result);
@@ -179,7 +187,7 @@ void PostgresDatabase::Reconnect() {
     prepared_.clear();
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK)
-        throw StoreError(Scrubbed("reconnecting to PostgreSQL: " + Trimmed(PQerrorMessage(conn_))));
+        throw StoreError(Scrubbed("reconnecting to PostgreSQL: " + OneLine(PQerrorMessage(conn_))));
     PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
 }
 
