@@ -2,6 +2,7 @@
 // restarted or stopped under a live store, and URLs whose password must never reach a message.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -34,6 +35,20 @@ TEST(SqliteStoreTest, FileThatCannotBeADatabaseGivesAnError) {
         EXPECT_FALSE(store) << c.what;
         EXPECT_NE(error.find("opening the store"), std::string::npos) << c.what << ": " << error;
     }
+}
+
+TEST(SqliteStoreTest, SchemaNewerThanTheProgramIsRefused) {
+    TempFolder folder;
+    const std::string path = folder.path + "/scores.db";
+    std::string error;
+    ASSERT_TRUE(OpenStore(path, error)) << error;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO schema_version (version) VALUES (99)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    EXPECT_FALSE(OpenStore(path, error));
+    EXPECT_NE(error.find("newer"), std::string::npos) << error;
 }
 
 TEST(StoreUrlTest, PasswordsAreReplacedInUrlsShownInMessages) {
