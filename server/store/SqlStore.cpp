@@ -342,6 +342,8 @@ void SqlStore::ImportRounds(const RoundSource& next) {
     try {
         if (!db_->Connected()) Reconnect("importing rounds");
         Transaction tx(*db_);
+        // An import may take longer than any single call should; only this transaction waits.
+        if (db_->Dialect() == SqlDialect::Postgres) db_->Execute("SET LOCAL statement_timeout = 0", "importing rounds");
         std::vector<SqlValue> batch;
         int batched = 0;
         RoundRecord round;

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace swishmo {
 namespace server {
 
@@ -25,11 +28,7 @@ SqliteDatabase::SqliteDatabase(const std::string& path, int busyTimeoutMs, int c
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     try {
-        // journal_mode answers with the mode in force: anything but wal means the file cannot use it.
-        SqlStatement wal{"pragma_wal", "PRAGMA journal_mode=WAL"};
-        SqlRows mode = Query(wal, {}, false);
-        if (mode.empty() || !mode[0][0] || *mode[0][0] != "wal")
-            throw StoreError("opening the SQLite database " + path + ": the WAL journal is not available");
+        UseWalJournal(busyTimeoutMs);
         // A negative cache_size is in KiB.
         Execute("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-" +
                     std::to_string(cacheKiB > 0 ? cacheKiB : 2000),
@@ -40,6 +39,30 @@ SqliteDatabase::SqliteDatabase(const std::string& path, int busyTimeoutMs, int c
         sqlite3_close(db_);
         db_ = nullptr;
         throw;
+    }
+}
+
+void SqliteDatabase::UseWalJournal(int busyTimeoutMs) {
+    // Switching a new file to WAL needs it to itself: another connection opening it at the same moment
+    // makes the switch fail at once with SQLITE_BUSY (the busy handler is not asked), so wait here.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+    for (;;) {
+        std::string mode;
+        auto readMode = [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+            return 0;
+        };
+        const int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", readMode, &mode, nullptr);
+        const bool busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+        if (busy && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (rc != SQLITE_OK) Fail("switching to the WAL journal", rc);
+        // journal_mode answers with the mode in force: anything but wal means the file cannot use it.
+        if (mode != "wal")
+            throw StoreError("opening the SQLite database " + path_ + ": the WAL journal is not available");
+        return;
     }
 }
 

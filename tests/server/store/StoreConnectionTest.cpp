@@ -88,7 +88,8 @@ TEST(PostgresStoreTest, StoreOutlivesServerRestarts) {
         if (std::getenv("CI")) FAIL() << "PostgreSQL did not start on CI: " << why;
         GTEST_SKIP() << "PostgreSQL did not start: " << why;
     }
-    const std::string url = cluster.CreateDatabase("restarts");
+    static int run = 0;  // a database of its own each time the test runs in this program
+    const std::string url = cluster.CreateDatabase("restarts_" + std::to_string(++run));
     ASSERT_FALSE(url.empty());
     std::string error;
     std::unique_ptr<Store> store = OpenStore(url, error);
