@@ -231,10 +231,12 @@ EMSCRIPTEN_KEEPALIVE void HostWebKeepRecording() {
     if (loop && loop->runtime && loop->running) loop->runtime->KeepRecording(false);
 }
 
-EMSCRIPTEN_KEEPALIVE void HostWebOutputScale(double scale) {
-    // The program's own next frame is drawn at the new scale (a frame drawn out of turn would step
-    // the game); the page shows the last one resampled until then.
+/// The canvas changed size, scale or pixel ratio. The program's own next frame is drawn at the new
+/// scale, and in full (a frame drawn out of turn would step the game); the page shows the last one
+/// resampled until then.
+EMSCRIPTEN_KEEPALIVE void HostWebOutputChanged(double scale) {
     Graphics::detail::SetOutputScale(scale);
+    Graphics::detail::NoteOutputChanged();
 }
 
 }  // extern "C"

@@ -20,6 +20,7 @@ Module.hostPage = (function () {
   let covered = false;       // the page shows something over the whole field (Module.fieldCovered)
   let active = null;         // the pointer that is down, by pointerId
   let outputScale = 1;
+  let pixelRatio = 0;        // the device pixel ratio the backing store was last sized at
   let started = false;
   let ended = false;
   let startTicks = 0;
@@ -48,13 +49,18 @@ Module.hostPage = (function () {
     Module['_HostWebPointer'](phase, x, y);
   }
 
+  // The canvas's backing store follows its laid-out size at the device's pixel ratio. Any change of
+  // that size, of the output scale or of the ratio is told to the program, whose next frame is then
+  // drawn in full: the picture shown meanwhile is the last one resampled, which no later frame may
+  // build on, however many frames were skipped while the field was covered or hidden.
   function followSize() {
     const r = canvas.getBoundingClientRect();
     if (!r.width || !r.height) return;
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(r.width * ratio));
     const height = Math.max(1, Math.round(r.height * ratio));
-    if (canvas.width !== width || canvas.height !== height) {
+    const resized = canvas.width !== width || canvas.height !== height;
+    if (resized) {
       let previous = null;
       if (screen) {
         previous = document.createElement('canvas');
@@ -68,9 +74,10 @@ Module.hostPage = (function () {
       redisplay(previous);
     }
     const scale = width / kWidth;
-    if (scale !== outputScale) {
+    if (resized || scale !== outputScale || ratio !== pixelRatio) {
       outputScale = scale;
-      if (started) Module['_HostWebOutputScale'](scale);
+      pixelRatio = ratio;
+      if (started) Module['_HostWebOutputChanged'](scale);
     }
   }
 
@@ -214,7 +221,7 @@ Module.hostPage = (function () {
       Object.defineProperty(window, 'swishmo', { value: status, enumerable: true });
       Promise.all([loadFont('/Fonts/HostSans.ttf'), Module.hostAudio.prepare('/Res')]).then(() => {
         started = true;
-        Module['_HostWebOutputScale'](outputScale);
+        Module['_HostWebOutputChanged'](outputScale);
         Module['_HostWebBegin'](foreground ? 1 : 0);
       });
     },
