@@ -20,7 +20,6 @@
 #include "graphics/GraphicsInternal.h"
 #include "graphics/OutputScale.h"
 #include "io/StoreChanges.h"
-#include "media/AudioOutput.h"
 #include "system/ProgramClock.h"
 
 namespace Host {
@@ -206,10 +205,6 @@ EMSCRIPTEN_KEEPALIVE void HostWebKey(int code, int pressed) {
     if (!loop || !loop->running) return;
     loop->runtime->Key(static_cast<Ui::KeyCode>(code), pressed != 0);
     Turn();
-}
-
-EMSCRIPTEN_KEEPALIVE void HostWebToggleMute() {
-    Media::detail::SetOutputMuted(!Media::detail::IsOutputMuted());
 }
 
 EMSCRIPTEN_KEEPALIVE void HostWebForeground(int foreground) {
