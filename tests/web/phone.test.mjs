@@ -239,7 +239,8 @@ forEachEngine({ describe, before, after, afterEach }, ({ open, engine }) => {
       const b = await pageBoxes(page);
       const at = `${b.view.width}x${b.view.height}`;
       assert.ok(Math.abs(b.field.width / b.field.height - 800 / 480) < 0.01, `${at}: aspect ${b.field.width}x${b.field.height}`);
-      assert.ok(b.field.left >= 0 && b.field.top >= 0 && b.field.right <= b.view.width && b.field.bottom <= b.view.height, at);
+      assert.ok(b.field.left >= 0 && b.field.top >= 0 && b.field.right <= b.view.width && b.field.bottom <= b.view.height,
+        `${at}: the field in view ${JSON.stringify(b.field)}`);
       assert.ok(b.controls.length >= 5, `${at}: ${b.controls.map((c) => c.id)}`);
       for (const c of b.controls) {
         assert.ok(c.width >= 44 && c.height >= 44, `${at}: ${c.id} is ${c.width}x${c.height}`);
@@ -258,6 +259,8 @@ forEachEngine({ describe, before, after, afterEach }, ({ open, engine }) => {
   for (const device of [devices.phoneLandscape, devices.phonePortrait, devices.desktop]) {
     test(`at ${device.width}x${device.height} the field is in place at the first paint`, async () => {
       const page = await open(device, '', [watchFirstPaint]);
+      // Loaded again in a window already of the device's size (WebKitGTK's is sized after a load).
+      await page.reload();
       await page.waitForFunction(() => window.swishmo && window.swishmo.started);
       const [first, last] = await page.evaluate(() => {
         const r = document.getElementById('field').getBoundingClientRect();
@@ -283,6 +286,7 @@ forEachEngine({ describe, before, after, afterEach }, ({ open, engine }) => {
           warnings: window.__warnings.filter((w) => /neither 1, true, yes nor 0, false, no/.test(w)).length };
       });
       assert.deepEqual(seen, { silent, fullRedraw, warnings }, query);
+      await page.close();  // one browser at a time (WebKitWebDriver allows few sessions)
     }
   });
 
