@@ -92,7 +92,11 @@
     soundButton.setAttribute('aria-pressed', muted ? 'true' : 'false');
     soundButton.title = muted ? 'Sound off: tap to turn it on' : 'Sound on: tap to mute';
     soundButton.dataset.level = String(volume <= 0 ? 0 : volume < 34 ? 1 : volume < 67 ? 2 : 3);
-    try { localStorage.setItem(kSoundKey, muted ? 'muted' : 'on'); } catch (e) { /* not kept here */ }
+    // Kept only while muted: a page with its sound on leaves the storage as it found it.
+    try {
+      if (muted) localStorage.setItem(kSoundKey, 'muted');
+      else localStorage.removeItem(kSoundKey);
+    } catch (e) { /* not kept here */ }
   }
 
   function setUpSound() {

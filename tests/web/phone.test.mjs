@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { devices, forEachEngine } from './engines.mjs';
-import { basketThrow, click, freshRound, pagePoint, waitForFrames } from './harness.mjs';
+import { basketThrow, click, freshRound, pagePoint, shotPath, waitForFrames } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
 const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -150,6 +150,7 @@ forEachEngine({ describe, before, after, afterEach }, ({ open, engine }) => {
       await turned.resize(devices.phoneLandscape.width, devices.phoneLandscape.height);
       await turned.waitForFunction(() => window.swishmo.foreground);
     });
+    await turned.screenshot({ path: shotPath(`${engine.name}-phone-after-turn.png`) });
     await turned.close();
     const fresh = await open(devices.phoneLandscape, `?seed=${basketThrow.seed}&fullredraw=1`);
     const expected = await afterThrow(fresh);
@@ -219,6 +220,7 @@ forEachEngine({ describe, before, after, afterEach }, ({ open, engine }) => {
     await click(page, 50, 25);
     await waitForFrames(page);
     await check('settings', kControls.settings);
+    await page.screenshot({ path: shotPath(`${engine.name}-phone-settings-844x390@3.png`) });
     await page.resize(devices.phonePortrait.width, devices.phonePortrait.height);
     await page.waitForFunction(() => !window.swishmo.foreground);
     assert.equal((await pageBoxes(page)).howtoShown, false, 'the turn prompt shows alone');
