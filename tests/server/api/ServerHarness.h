@@ -90,6 +90,9 @@ struct ServerRun {
             env = {"LD_PRELOAD=" + FaketimeLibrary(),
                    std::string("FAKETIME=@") + kFakeStart + " x" + std::to_string(kFakeSpeed),
                    "FAKETIME_DONT_FAKE_MONOTONIC=1", "FAKETIME_DONT_RESET=1"};
+            // In a sanitizer build the preloaded library comes before the sanitizer's runtime.
+            std::string asan = EnvOr("ASAN_OPTIONS", "");
+            env.push_back("ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0");
         }
         if (!child.Start(argv, env, log)) return false;
         std::string line;
