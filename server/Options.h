@@ -33,6 +33,7 @@ struct ServerOptions {
     int readTimeoutMs = 10000;
     int writeTimeoutMs = 10000;
     int idleTimeoutMs = 30000;
+    int maxConnections = 4096;
     int rateRounds = 10;   // per minute per address
     int rateReads = 120;   // per minute per address
     long long allowanceMs = 5000;

@@ -142,6 +142,8 @@ Response Api::Error(int status, const std::string& code, const std::string& mess
 
 Response Api::Refuse(int status, const std::string& code, const std::string& message) {
     metrics_.CountRefusal(code);
+    // Floods of these are counted, not logged line by line; nor is the client's address ever logged.
+    if (code != "rate_limited" && code != "busy") LogLine("refused " + std::to_string(status) + " " + code);
     return Error(status, code, message);
 }
 

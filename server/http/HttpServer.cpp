@@ -45,10 +45,13 @@ std::string ErrorBody(const std::string& code, const std::string& message) {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, HttpServer& server) : stream_(std::move(socket)), server_(server) {
+        server_.ConnectionOpened();
         beast::error_code ec;
         tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
         if (!ec) peer_ = remote.address().to_string();
     }
+
+    ~Session() { server_.ConnectionClosed(); }
 
     void Start() { net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Read(); }); }
 
@@ -242,7 +245,13 @@ void HttpServer::Accept() {
     acceptor_->async_accept(net::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor_->is_open()) return;
         if (!ec) {
-            std::make_shared<Session>(std::move(socket), *this)->Start();
+            if (connections_ < settings_.maxConnections) {
+                std::make_shared<Session>(std::move(socket), *this)->Start();
+            } else {
+                // Over the cap: closed at once, before anything is read or held for it.
+                beast::error_code ignored;
+                socket.close(ignored);
+            }
             Accept();
             return;
         }

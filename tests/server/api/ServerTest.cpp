@@ -571,6 +571,32 @@ TEST(FrontLimits, RefusesToStartWithAKeyOthersCanRead) {
     EXPECT_NE(first.Log().find("open to other users"), std::string::npos) << first.Log();
 }
 
+TEST(FrontLimits, ConnectionsBeyondTheCapAreClosed) {
+    ServerRun server;
+    ASSERT_TRUE(server.Start({"--max-connections", "2"}, "", false)) << server.Log();
+    auto connect = [&server] {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(server.port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return fd;
+    };
+    int idle1 = connect(), idle2 = connect();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Call(server.port, "GET", "/api/v1/health", "", {}, 2000).status, 0);
+    ::close(idle1);
+    int status = 0;
+    for (int i = 0; i < 20 && status != 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        status = Call(server.port, "GET", "/api/v1/health", "", {}, 2000).status;
+    }
+    EXPECT_EQ(status, 200);
+    ::close(idle2);
+    EXPECT_EQ(server.Stop(), 0);
+}
+
 TEST(FrontLimits, ASlowClientIsCutOffAfterTheReadTimeout) {
     ServerRun server;
     ASSERT_TRUE(server.Start({"--read-timeout", "300"}, "", false)) << server.Log();
