@@ -227,7 +227,9 @@ inline std::string PlayUnticketed(uint32_t seed, const std::string& script, std:
     gmtime_r(&at, &tm);
     char frozen[64];
     std::strftime(frozen, sizeof frozen, "%Y-%m-%d %H:%M:%S", &tm);
-    std::string command = "FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '" + std::string(frozen) +
+    std::string asan = EnvOr("ASAN_OPTIONS", "");
+    std::string command = "FAKETIME_DONT_FAKE_MONOTONIC=1 ASAN_OPTIONS='" + asan + (asan.empty() ? "" : ":") +
+                          "verify_asan_link_order=0' faketime -f '" + std::string(frozen) +
                           "' env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SWISHMO_DUMP_STATE='" + home +
                           "/state' '" + BuildDir() + "/swishmo' --headless --res '" + ResDir() + "' --home '" + home +
                           "' --script '" + home + "/s.script' > /dev/null 2>&1";
