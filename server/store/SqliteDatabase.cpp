@@ -28,6 +28,9 @@ SqliteDatabase::SqliteDatabase(const std::string& path, int busyTimeoutMs, int c
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     try {
+        // 16 KiB pages for a new file: shallower trees for large tables, and quicker bulk imports. No effect
+        // on a file that exists.
+        Execute("PRAGMA page_size=16384", "setting up the SQLite database");
         UseWalJournal(busyTimeoutMs);
         // A negative cache_size is in KiB.
         Execute("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-" +
