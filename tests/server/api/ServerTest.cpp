@@ -508,6 +508,19 @@ TEST_F(Front, SitePathsThatLeaveTheFolderAreRefused) {
     }
 }
 
+TEST_F(Front, KeepsTheConnectionAliveBetweenRequests) {
+    std::string two = "GET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n"
+                      "GET /index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    std::string raw = Exchange(server_->port, two);
+    HttpAnswer first = ParseAnswer(raw);
+    EXPECT_EQ(first.status, 200);
+    size_t second = raw.find("HTTP/1.1", 1);
+    ASSERT_NE(second, std::string::npos) << raw;
+    HttpAnswer page = ParseAnswer(raw.substr(second));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, "<!doctype html><title>Swishmo</title>");
+}
+
 TEST_F(Front, OversizedHeadersAndBadRequestsAreRefused) {
     HttpAnswer big = Call(server_->port, "GET", "/api/v1/health", "", {{"X-Filler", std::string(5000, 'a')}});
     EXPECT_EQ(big.status, 431);
@@ -520,14 +533,23 @@ TEST_F(Front, OversizedHeadersAndBadRequestsAreRefused) {
     EXPECT_EQ(declared.status, 413);
 }
 
-TEST(FrontLimits, ReadsBeyondTheRateGet429WithRetryAfter) {
+TEST(FrontLimits, EachBucketBeyondItsRateGets429WithRetryAfter) {
     ServerRun server;
-    ASSERT_TRUE(server.Start({"--rate-reads", "3"}, "", false)) << server.Log();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Call(server.port, "GET", "/api/v1/boards/all").status, 200);
-    HttpAnswer limited = Call(server.port, "GET", "/api/v1/boards/all");
-    EXPECT_EQ(limited.status, 429);
-    EXPECT_EQ(Code(limited), "rate_limited");
-    EXPECT_GE(std::atoi(limited.Header("retry-after").c_str()), 1);
+    ASSERT_TRUE(server.Start({"--rate-reads", "3", "--rate-rounds", "2"}, "", false)) << server.Log();
+    auto read = [&server] { return Call(server.port, "GET", "/api/v1/boards/all"); };
+    auto round = [&server] { return PostRound(server.port, "not a recording"); };
+    struct Case {
+        const char* bucket;
+        std::function<HttpAnswer()> call;
+        int allowed, status;
+    } cases[] = {{"reads", read, 3, 200}, {"rounds", round, 2, 400}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.allowed; ++i) EXPECT_EQ(c.call().status, c.status) << c.bucket;
+        HttpAnswer limited = c.call();
+        EXPECT_EQ(limited.status, 429) << c.bucket;
+        EXPECT_EQ(Code(limited), "rate_limited") << c.bucket;
+        EXPECT_GE(std::atoi(limited.Header("retry-after").c_str()), 1) << c.bucket;
+    }
     // Health stays answerable for the operator's probes.
     EXPECT_EQ(Call(server.port, "GET", "/api/v1/health").status, 200);
     EXPECT_EQ(server.Stop(), 0);
