@@ -25,6 +25,7 @@ Module.hostPage = (function () {
   let ended = false;
   let startTicks = 0;
   let firstFrameAt = 0;      // performance.now() when the first frame was shown
+  let loaded = false;        // every file of the site the program uses has come (or failed)
   const frameTimes = [];
   // ?measure=1: each timed frame waits until the browser has really drawn it.
   const measuring = new URLSearchParams(location.search).has('measure');
@@ -191,6 +192,7 @@ Module.hostPage = (function () {
     get outputScale() { return outputScale; },
     get startTicks() { return startTicks; },
     get firstFrameAt() { return firstFrameAt; },
+    get loaded() { return loaded; },
     get audio() { return Module.hostAudio.status(); },
     get storage() { return Module.hostHome.status(); },
     // Milliseconds spent in each of the last frames (drawing and presenting), oldest first.
@@ -252,7 +254,10 @@ Module.hostPage = (function () {
         firstFrameAt = performance.now();
         // The rest of the site's files, once the first frame is on its way to the screen; then the
         // page may start its service worker, which keeps them all.
-        Module.hostAssets.rest(density).then(() => window.dispatchEvent(new Event('swishmo-loaded')));
+        Module.hostAssets.rest(density).then(() => {
+          loaded = true;
+          window.dispatchEvent(new Event('swishmo-loaded'));
+        });
       }
       framesDrawn++;
       frameTimes.push(ms);

@@ -20,7 +20,7 @@ Module.hostAssets = (function () {
   const loads = new Map();      // "/Res/..." path: promise of its decoded canvas
   const waiting = new Map();    // "/Res/..." path: the canvas handed out before its file came
   let firstFrameDone = null;
-  let restDone = null;
+  let restDone = null;       // set once the first frame is drawn
   let repaintAsked = false;
 
   function densityForScale(scale) {
@@ -67,14 +67,14 @@ Module.hostAssets = (function () {
     });
   }
 
-  function decodeImage(bytes, into) {
+  function decodeImage(bytes) {
     return new Promise((resolve, reject) => {
       const url = URL.createObjectURL(new Blob([bytes], { type: 'image/webp' }));
       const img = new Image();
       const draw = () => {
-        const canvas = into || document.createElement('canvas');
-        if (canvas.width !== img.width) canvas.width = img.width;
-        if (canvas.height !== img.height) canvas.height = img.height;
+        const canvas = document.createElement('canvas');
+        canvas.width = img.width;
+        canvas.height = img.height;
         canvas.getContext('2d').drawImage(img, 0, 0);
         URL.revokeObjectURL(url);
         resolve(canvas);
@@ -91,15 +91,18 @@ Module.hostAssets = (function () {
   function loadPicture(path) {
     if (loads.has(path)) return loads.get(path);
     const variant = variantOf(path);
-    const job = fetchBytes(variant[2]).then((bytes) => decodeImage(bytes, waiting.get(path))).then((canvas) => {
-      if (waiting.has(path)) {
+    const job = fetchBytes(variant[2]).then(decodeImage).then((canvas) => {
+      const handedOut = waiting.get(path);
+      if (handedOut) {
+        // A copy of a canvas at its own size keeps every pixel as it is.
         waiting.delete(path);
-        if (Module.hostSurfaces) Module.hostSurfaces.pictureChanged(canvas);
+        handedOut.getContext('2d').drawImage(canvas, 0, 0);
+        Module.hostSurfaces.pictureChanged(handedOut);
         askRepaint();
-      } else {
-        Module['preloadedImages'] = Module['preloadedImages'] || {};
-        if (!Module['preloadedImages'][path]) Module['preloadedImages'][path] = canvas;
+        return handedOut;
       }
+      Module['preloadedImages'] = Module['preloadedImages'] || {};
+      if (!Module['preloadedImages'][path]) Module['preloadedImages'][path] = canvas;
       return canvas;
     });
     loads.set(path, job);
@@ -163,7 +166,8 @@ Module.hostAssets = (function () {
       const pictures = picturesAt(density, Object.keys(site.pictures)).map((p) => settle(loadPicture(p)));
       const clips = Object.keys(site.clips).map((name) =>
         settle(fetchBytes(site.clips[name][0]).then((bytes) => Module.hostAudio.decode(resPath(name, 1), bytes))));
-      restDone = Promise.all([...pictures, ...clips]);
+      const taken = [...waiting.keys()].map((p) => settle(loadPicture(p)));
+      restDone = Promise.all([...pictures, ...taken, ...clips]);
       return restDone;
     },
     // The clips by path: their length in seconds until they are decoded.
@@ -177,7 +181,8 @@ Module.hostAssets = (function () {
       return v ? [v[0], v[1]] : null;
     },
     // Makes sure the picture decoder finds the picture at path: decoded, or a transparent canvas of its
-    // size that its file is drawn into when it comes. False when the site has no such picture.
+    // size that its file is drawn into when it comes (fetched now, or after the first frame when that
+    // is not drawn yet). False when the site has no such picture.
     claim(path) {
       const v = variantOf(path);
       if (!v) return false;
@@ -189,8 +194,15 @@ Module.hostAssets = (function () {
       waiting.set(path, canvas);
       Module['preloadedImages'] = Module['preloadedImages'] || {};
       Module['preloadedImages'][path] = canvas;
-      loadPicture(path).catch((e) => console.warn('swishmo: ' + e.message));
+      if (restDone) loadPicture(path).catch((e) => console.warn('swishmo: ' + e.message));
       return true;
+    },
+    // The site's table of files (a copy): for tests and measurements.
+    table() { return JSON.parse(JSON.stringify(site)); },
+    // The decoded canvas of the picture at path ("/Res/2x/name"), fetched if need be.
+    decoded(path) {
+      if (!variantOf(path)) return Promise.reject(new Error(path + ': no such picture'));
+      return loadPicture(path);
     },
     // After a frame: a full repaint asked for has been drawn, so damage tracking takes over again.
     frameDrawn() {
