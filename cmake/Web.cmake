@@ -18,12 +18,15 @@ endif()
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(MODULE_DIR ${CMAKE_BINARY_DIR}/module)
 set(WEB_RES_DIR ${CMAKE_BINARY_DIR}/web-res)
+set(WEB_PICTURE_STAMPS ${CMAKE_BINARY_DIR}/web-res-stamps)
 find_program(CWEBP_EXECUTABLE cwebp)
+find_program(DWEBP_EXECUTABLE dwebp)
+find_program(ZOPFLIPNG_EXECUTABLE zopflipng)
 find_program(LAME_EXECUTABLE lame)
 find_program(BROTLI_EXECUTABLE brotli)
-foreach(tool CWEBP LAME BROTLI)
+foreach(tool CWEBP DWEBP ZOPFLIPNG LAME BROTLI)
   if(NOT ${tool}_EXECUTABLE)
-    message(FATAL_ERROR "the web build needs ${tool} (the webp, lame and brotli packages: scripts/install-deps)")
+    message(FATAL_ERROR "the web build needs ${tool} (the webp, zopfli, lame and brotli packages: scripts/install-deps)")
   endif()
 endforeach()
 
@@ -84,22 +87,25 @@ target_link_options(swishmo PRIVATE ${WEB_LINK_FLAGS})
 set_target_properties(swishmo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MODULE_DIR} SUFFIX ".js"
                       LINK_DEPENDS "${pre_js_files}")
 
-# The pictures as lossless WebP (every pixel kept, transparent ones too) at each density, the WAV
-# clips as MP3 like the two the game ships as MP3 already (which are taken as they are).
+# The pictures at each density as lossless WebP where no pixel is partly transparent, else as the PNG
+# recompressed (scripts/stamp-web-site --encode-picture says why); the WAV clips as MP3 like the two
+# the game ships as MP3 already (which are taken as they are).
 file(GLOB WEB_PICTURES RELATIVE ${SWISHMO_NATIVE_BUILD}/Res CONFIGURE_DEPENDS
      ${SWISHMO_NATIVE_BUILD}/Res/*.png ${SWISHMO_NATIVE_BUILD}/Res/2x/*.png ${SWISHMO_NATIVE_BUILD}/Res/3x/*.png)
 file(GLOB WEB_CLIPS RELATIVE ${SWISHMO_NATIVE_BUILD}/Res CONFIGURE_DEPENDS
      ${SWISHMO_NATIVE_BUILD}/Res/*.wav ${SWISHMO_NATIVE_BUILD}/Res/*.mp3 ${SWISHMO_NATIVE_BUILD}/Res/*.MP3)
 set(web_res_outputs)
 foreach(name ${WEB_PICTURES})
-  string(REGEX REPLACE "\\.png$" ".webp" encoded ${name})
-  add_custom_command(OUTPUT ${WEB_RES_DIR}/${encoded}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_RES_DIR}/2x ${WEB_RES_DIR}/3x
-    COMMAND ${CWEBP_EXECUTABLE} -quiet -lossless -z 9 -exact -metadata none ${SWISHMO_NATIVE_BUILD}/Res/${name}
-            -o ${WEB_RES_DIR}/${encoded}
-    DEPENDS ${SWISHMO_NATIVE_BUILD}/Res/${name}
+  string(REGEX REPLACE "\\.png$" "" stem ${name})
+  add_custom_command(OUTPUT ${WEB_PICTURE_STAMPS}/${stem}.done
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_RES_DIR}/2x ${WEB_RES_DIR}/3x ${WEB_PICTURE_STAMPS}/2x
+            ${WEB_PICTURE_STAMPS}/3x
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/stamp-web-site --encode-picture ${SWISHMO_NATIVE_BUILD}/Res/${name}
+            ${WEB_RES_DIR}/${stem}
+    COMMAND ${CMAKE_COMMAND} -E touch ${WEB_PICTURE_STAMPS}/${stem}.done
+    DEPENDS ${SWISHMO_NATIVE_BUILD}/Res/${name} ${CMAKE_SOURCE_DIR}/scripts/stamp-web-site
     VERBATIM)
-  list(APPEND web_res_outputs ${WEB_RES_DIR}/${encoded})
+  list(APPEND web_res_outputs ${WEB_PICTURE_STAMPS}/${stem}.done)
 endforeach()
 foreach(name ${WEB_CLIPS})
   if(name MATCHES "\\.wav$")

@@ -67,9 +67,9 @@ Module.hostAssets = (function () {
     });
   }
 
-  function decodeImage(bytes) {
+  function decodeImage(bytes, type) {
     return new Promise((resolve, reject) => {
-      const url = URL.createObjectURL(new Blob([bytes], { type: 'image/webp' }));
+      const url = URL.createObjectURL(new Blob([bytes], { type }));
       const img = new Image();
       const draw = () => {
         const canvas = document.createElement('canvas');
@@ -91,7 +91,8 @@ Module.hostAssets = (function () {
   function loadPicture(path) {
     if (loads.has(path)) return loads.get(path);
     const variant = variantOf(path);
-    const job = fetchBytes(variant[2]).then(decodeImage).then((canvas) => {
+    const type = /\.webp$/.test(variant[2]) ? 'image/webp' : 'image/png';
+    const job = fetchBytes(variant[2]).then((bytes) => decodeImage(bytes, type)).then((canvas) => {
       const handedOut = waiting.get(path);
       if (handedOut) {
         // A copy of a canvas at its own size keeps every pixel as it is.
