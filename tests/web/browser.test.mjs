@@ -139,7 +139,7 @@ describe('the page', () => {
 
   // A load that fails (the server refuses the module's code or the first frame's pictures) says so
   // instead of leaving "Loading…" or a black canvas.
-  for (const [what, files] of [['the module\'s code', '**/swishmo.*.wasm'], ['a picture', '**/res/**/ball.*.webp']]) {
+  for (const [what, files] of [['the module\'s code', '**/swishmo.*.wasm'], ['a picture', '**/res/**/ball.*']]) {
     test(`a failed load of ${what} gets a plain message`, async () => {
       const context = await browser.newContext({ ...kDesktop, serviceWorkers: 'block' });
       await context.route(files, (route) => route.abort());
