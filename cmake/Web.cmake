@@ -37,14 +37,21 @@ set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
 
 add_library(sqlite3_amalgamation STATIC ${SWISHMO_SQLITE_DIR}/sqlite3.c)
 target_include_directories(sqlite3_amalgamation PUBLIC ${SWISHMO_SQLITE_DIR})
-# One thread, no loadable extensions, and out what the store never calls (UTF-16, JSON, shared cache,
-# progress and authorizer callbacks, deprecated and introspection calls); the SQL it runs behaves as
-# on the desktop.
+# One thread, no loadable extensions, and out what the store never calls (UTF-16, JSON, date and time
+# functions, shared cache, WAL, incremental blobs, auto-vacuum, progress and authorizer callbacks,
+# deprecated and introspection calls) and some query-planner shortcuts for large tables; the SQL it
+# runs gives what it gives on the desktop. (The options that change SQLite's grammar cannot be used
+# with the amalgamation's generated parser.)
 target_compile_definitions(sqlite3_amalgamation PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION
                            SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_OMIT_UTF16 SQLITE_OMIT_JSON SQLITE_OMIT_SHARED_CACHE
                            SQLITE_OMIT_PROGRESS_CALLBACK SQLITE_OMIT_AUTHORIZATION SQLITE_OMIT_DEPRECATED
                            SQLITE_OMIT_DECLTYPE SQLITE_OMIT_COMPLETE SQLITE_OMIT_GET_TABLE SQLITE_OMIT_TRACE
-                           SQLITE_OMIT_INTROSPECTION_PRAGMAS SQLITE_OMIT_DESERIALIZE SQLITE_UNTESTABLE)
+                           SQLITE_OMIT_INTROSPECTION_PRAGMAS SQLITE_OMIT_DESERIALIZE SQLITE_UNTESTABLE
+                           SQLITE_OMIT_DATETIME_FUNCS SQLITE_OMIT_LOCALTIME SQLITE_OMIT_WAL SQLITE_OMIT_INCRBLOB
+                           SQLITE_OMIT_AUTOVACUUM SQLITE_OMIT_CASE_SENSITIVE_LIKE_PRAGMA
+                           SQLITE_OMIT_SCHEMA_VERSION_PRAGMAS SQLITE_OMIT_BETWEEN_OPTIMIZATION
+                           SQLITE_OMIT_LIKE_OPTIMIZATION SQLITE_OMIT_OR_OPTIMIZATION SQLITE_OMIT_XFER_OPT
+                           SQLITE_OMIT_AUTOMATIC_INDEX SQLITE_OMIT_QUICKBALANCE)
 target_compile_options(sqlite3_amalgamation PRIVATE -w)
 
 file(GLOB_RECURSE WEB_HOST_SOURCES CONFIGURE_DEPENDS platform/src/core/*.cpp platform/src/web/*.cpp)
