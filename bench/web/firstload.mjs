@@ -1,13 +1,18 @@
 // A phone's first and repeat visits under the throttling of Lighthouse's mobile profile (1.6 Mbit/s
-// down, 750 kbit/s up, 150 ms round trip, the processor slowed 4x; chromium's DevTools protocol): the
-// time from navigation to the first frame and to the first throw the game takes (a drag from the ball
-// made as soon as the first frame is there; the time is that of the first frame showing the ball off
-// its spot), and the bytes that went over the wire before the first frame and in all. The built site
-// (served by scripts/serve-web, which sends the build's brotli files) is measured beside a site given
-// as SWISHMO_BASE_SITE (today's site built from an earlier commit; served with gzip, as a static host
-// that compresses sends it), each visit on a fresh profile, SWISHMO_RUNS times (3 by default).
+// down, 150 ms round trip, the processor slowed 4x): the time from navigation to the first frame and
+// to the first throw the game takes (a drag from the ball made as soon as the first frame is there;
+// the time is that of the first frame showing the ball off its spot), and the bytes that went over the
+// wire before the first frame and in all. The processor is slowed through chromium's DevTools
+// protocol. The network is slowed by a proxy in front of the server, shared by every connection, so
+// that a service worker's fetches share the phone's network too (DevTools' network emulation leaves
+// them out); SWISHMO_THROTTLE=devtools uses that emulation instead (Network.emulateNetworkConditions,
+// also 750 kbit/s up), for the page's own requests only. The built site (served by scripts/serve-web,
+// which sends the build's brotli files) is measured beside a site given as SWISHMO_BASE_SITE (today's
+// site built from an earlier commit; served with gzip, as a static host that compresses sends it),
+// the first visit on a fresh profile, SWISHMO_RUNS times (3 by default).
 // Usage: node bench/web/firstload.mjs   (after make web; SWISHMO_WEB_SITE names another site)
 import { spawn } from 'node:child_process';
+import http from 'node:http';
 import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -18,6 +23,56 @@ const kPhone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, is
 const kNetwork = { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8 };
 const kCpuSlowdown = 4;
 const runs = Number(process.env.SWISHMO_RUNS || 3);
+const devtoolsThrottling = process.env.SWISHMO_THROTTLE === 'devtools';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A proxy to upstream on 127.0.0.1 that answers each request a round trip late and sends every
+// answer's bytes through one shared budget of the down rate; it logs each request's wall time and
+// bytes (headers and body).
+function throttlingProxy(upstream) {
+  const rate = kNetwork.downloadThroughput;
+  let tokens = 0, last = Date.now();
+  const take = async (n) => {
+    for (;;) {
+      const now = Date.now();
+      tokens = Math.min(tokens + (now - last) * rate / 1000, Math.max(n, rate * 0.02));
+      last = now;
+      if (tokens >= n) { tokens -= n; return; }
+      await sleep(Math.max(1, (n - tokens) * 1000 / rate));
+    }
+  };
+  const log = [];
+  const server = http.createServer(async (req, res) => {
+    const entry = { at: Date.now(), bytes: 0 };
+    log.push(entry);
+    const body = [];
+    for await (const chunk of req) body.push(chunk);
+    await sleep(kNetwork.latency);
+    const up = http.request(new URL(req.url, upstream), { method: req.method, headers: req.headers }, async (answer) => {
+      const head = Object.entries(answer.headers).reduce((a, [k, v]) => a + k.length + String(v).length + 4, 20);
+      await take(head);
+      entry.bytes += head;
+      res.writeHead(answer.statusCode, answer.headers);
+      for await (const chunk of answer) {
+        for (let i = 0; i < chunk.length; i += 4096) {
+          const piece = chunk.subarray(i, i + 4096);
+          await take(piece.length);
+          entry.bytes += piece.length;
+          if (!res.write(piece)) await new Promise((resolve) => res.once('drain', resolve));
+        }
+      }
+      res.end();
+    });
+    up.on('error', () => res.destroy());
+    up.end(Buffer.concat(body));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    url: `http://127.0.0.1:${server.address().port}/`,
+    log,
+    stop: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
+  })));
+}
 
 // The game's start spots, read from its source, as bench/web/measure.mjs does.
 const source = readFileSync(path.join(root, 'game/SwishmoGame.cpp'), 'utf8');
@@ -77,6 +132,16 @@ function networkLog(cdp) {
   };
 }
 
+// The same sums from the proxy's log of one visit (the requests logged from now on).
+function proxyLog(entries) {
+  const from = entries.length;
+  const mine = () => entries.slice(from);
+  return {
+    bytesSentBefore: (wallMs) => mine().filter((r) => r.at < wallMs).reduce((a, r) => a + r.bytes, 0),
+    bytesInAll: () => mine().reduce((a, r) => a + r.bytes, 0),
+  };
+}
+
 // In the page: the spot where the ball waits (most ball-coloured pixels), or null.
 function ballSpotIn(spots) {
   const c = document.getElementById('screen');
@@ -122,33 +187,37 @@ async function firstThrow(page) {
   }), [spot, ballSpotIn.toString()]);
 }
 
-async function visit(page, cdp, url) {
-  const log = networkLog(cdp);
+async function visit(page, cdp, url, proxy) {
+  const log = proxy ? proxyLog(proxy.log) : networkLog(cdp);
   await page.goto(url, { waitUntil: 'commit' });
   const thrown = await firstThrow(page);
+  if (process.env.SWISHMO_VERBOSE) console.error(`  first throw at ${thrown.toFixed(0)} ms`);
   const [firstFrame, origin] = await page.evaluate(() => [window.swishmo.firstFrameAt, performance.timeOrigin]);
   const before = log.bytesSentBefore(origin + firstFrame);
   // Everything the page and its service worker fetch, once it is all there (today's site has no
   // "loaded" in its status hook: its files come before the first frame).
   await page.waitForFunction(() => window.swishmo.loaded !== false, null, { timeout: 120000, polling: 100 });
-  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
   await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 120000, polling: 100 });
   return { firstFrame, thrown, before, all: log.bytesInAll() };
 }
 
-async function measureSite(browser, name, url) {
+async function measureSite(browser, name, upstream) {
   const results = { first: [], repeat: [] };
+  const proxy = devtoolsThrottling ? null : await throttlingProxy(upstream);
+  const url = proxy ? proxy.url : upstream;
   for (let run = 0; run < runs; run++) {
     const context = await browser.newContext(kPhone);
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send('Network.enable');
-    await cdp.send('Network.emulateNetworkConditions', kNetwork);
+    if (!proxy) await cdp.send('Network.emulateNetworkConditions', kNetwork);
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: kCpuSlowdown });
-    results.first.push(await visit(page, cdp, url));
-    results.repeat.push(await visit(page, cdp, url));
+    results.first.push(await visit(page, cdp, url, proxy));
+    results.repeat.push(await visit(page, cdp, url, proxy));
     await context.close();
   }
+  if (proxy) await proxy.stop();
   const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
   const kib = (n) => (n / 1024).toFixed(0) + ' KiB';
   for (const kind of ['first', 'repeat']) {
@@ -165,7 +234,8 @@ const sites = [['this site', site]];
 if (process.env.SWISHMO_BASE_SITE) sites.push(['base site', process.env.SWISHMO_BASE_SITE]);
 else console.log('(SWISHMO_BASE_SITE unset: the site is measured alone)');
 console.log(`phone 844x390 at 3x; ${kNetwork.downloadThroughput * 8 / 1e6} Mbit/s down, ${kNetwork.latency} ms ` +
-  `round trip, processor slowed ${kCpuSlowdown}x; median of ${runs} runs`);
+  `round trip (${devtoolsThrottling ? 'DevTools emulation, the page\'s requests only' : 'a proxy, every request'}), ` +
+  `processor slowed ${kCpuSlowdown}x; median of ${runs} runs`);
 const browser = await launch();
 const copies = [];
 try {
