@@ -125,8 +125,11 @@
     return;
   }
 
+  // The service worker starts once the game has its files (it fetches what the page has not), so that
+  // nothing it fetches delays the first frame.
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+    window.addEventListener('swishmo-loaded', () => navigator.serviceWorker.register('sw.js').catch(() => {}),
+      { once: true });
   }
 
   // A module whose code or data fails to load aborts, or throws (or rejects) from its loader: either

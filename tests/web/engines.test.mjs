@@ -181,7 +181,7 @@ forEachEngine({ describe, before, after, afterEach }, ({ open, engine, server })
       undefined, { timeout: 20000 });
     await page.waitForFunction(async () => {
       const names = await caches.keys();
-      return names.length > 0 && !!(await (await caches.open(names[0])).match('swishmo.data'));
+      return names.length > 0 && !!(await (await caches.open(names[0])).match('index.html'));
     }, undefined, { timeout: 20000 });
     await server.stop();
     try {

@@ -5,8 +5,8 @@
 // volume steps for the page's sound control (Module.onSoundChanged hears of each change), presenting the
 // form's back buffer, and the status hook window.swishmo that tests and measurements read (and end,
 // to close a run).
-// DEPENDS: Module.canvas (the page's <canvas>), graphics/Surfaces.js, media/WebAudio.js,
-// io/HomeStore.js, the exported _HostWeb* functions of app/BrowserLoop.cpp.
+// DEPENDS: Module.canvas (the page's <canvas>), app/ModulePrelude.js, graphics/Surfaces.js,
+// media/WebAudio.js, io/HomeStore.js, the exported _HostWeb* functions of app/BrowserLoop.cpp.
 // LIMITATIONS: the page lays the canvas out (CSS); this side only follows its size. The form's back
 // buffer is the page's canvas itself, so a frame drawn without being presented still shows.
 Module.hostPage = (function () {
@@ -22,10 +22,12 @@ Module.hostPage = (function () {
   let active = null;         // the pointer that is down, by pointerId
   let outputScale = 1;
   let pixelRatio = 0;        // the device pixel ratio the backing store was last sized at
+  let density = 1;           // the density of the pictures the program took at its start
   let started = false;
   let ended = false;
   let startTicks = 0;
   let firstFrameAt = 0;      // performance.now() when the first frame was shown
+  let loaded = false;        // every file of the site the program uses has come (or failed)
   const frameTimes = [];
   // ?measure=1: each timed frame waits until the browser has really drawn it.
   const measuring = Module.pageFlag('measure') === true;
@@ -196,12 +198,20 @@ Module.hostPage = (function () {
     followSize();
   }
 
-  function loadFont(path) {
-    let bytes;
-    try { bytes = FS.readFile(path); } catch (e) { return Promise.resolve(); }
+  function loadFont() {
     // One bold face for every weight: the program draws bold text only.
-    const face = new FontFace('HostSans', bytes, { weight: '100 900' });
-    return face.load().then((loaded) => { document.fonts.add(loaded); }, () => {});
+    return Module.hostAssets.font().then((bytes) => new FontFace('HostSans', bytes, { weight: '100 900' }).load())
+      .then((loaded) => { document.fonts.add(loaded); }, () => {});
+  }
+
+  // A player who has played here before has a "/Home/" with files in it, which may choose any
+  // background: the first frame then waits for all of them (the service worker has them, mostly).
+  function hasPlayedHere() {
+    try {
+      return FS.readdir(Module.hostHome.folder).some((name) => name !== '.' && name !== '..');
+    } catch (e) {
+      return false;
+    }
   }
 
   const status = Object.freeze({
@@ -213,6 +223,7 @@ Module.hostPage = (function () {
     get outputScale() { return outputScale; },
     get startTicks() { return startTicks; },
     get firstFrameAt() { return firstFrameAt; },
+    get loaded() { return loaded; },
     get audio() { return Module.hostAudio.status(); },
     get storage() { return Module.hostHome.status(); },
     // Milliseconds spent in each of the last frames (drawing and presenting), oldest first.
@@ -239,13 +250,16 @@ Module.hostPage = (function () {
   });
 
   return {
-    // Lays out, loads the text face and decodes the clips, then starts the program.
+    // Lays out, loads the text face and what the first frame draws at the page's output scale, then
+    // starts the program.
     prepare() {
       attach();
       Object.defineProperty(window, 'swishmo', { value: status, enumerable: true });
       // The page's own mute, kept over reloads (Module.startMuted), holds from the first sound.
       Module.hostAudio.setMuted(!!Module['startMuted']);
-      Promise.all([loadFont('/Fonts/HostSans.ttf'), Module.hostAudio.prepare('/Res')]).then(() => {
+      Module.hostAudio.prepare(Module.hostAssets.clipLengths());
+      density = Module.hostAssets.densityForScale(outputScale);
+      Promise.all([loadFont(), Module.hostAssets.firstFrame(density, hasPlayedHere())]).then(() => {
         started = true;
         Module['_HostWebOutputChanged'](outputScale);
         Module['_HostWebBegin'](foreground ? 1 : 0);
@@ -269,7 +283,16 @@ Module.hostPage = (function () {
       if ((measuring || always) && screen) Module.hostSurfaces.settle(screen);
     },
     frameDrawn(ms) {
-      if (!framesDrawn) firstFrameAt = performance.now();
+      Module.hostAssets.frameDrawn();
+      if (!framesDrawn) {
+        firstFrameAt = performance.now();
+        // The rest of the site's files, once the first frame is on its way to the screen; then the
+        // page may start its service worker, which keeps them all.
+        Module.hostAssets.rest(density).then(() => {
+          loaded = true;
+          window.dispatchEvent(new Event('swishmo-loaded'));
+        });
+      }
       framesDrawn++;
       frameTimes.push(ms);
       if (frameTimes.length > kFrameTimes) frameTimes.shift();
