@@ -16,7 +16,10 @@ namespace swishmo {
 namespace server {
 namespace playback {
 
-const char* const kSandboxHome = "/tmp/home";
+// The sandbox's one writable folder, in memory. Not /tmp: a build or install tree that lives under
+// /tmp would have its folders made inside that tmpfs when its files are bound, writable beside them.
+const char* const kSandboxTmp = "/run/swishmo-tmp";
+const char* const kSandboxHome = "/run/swishmo-tmp/home";
 
 namespace {
 
@@ -119,6 +122,7 @@ std::vector<std::string> SandboxCommand(const std::string& bwrap, const Launcher
         size_t eq = var.find('=');
         Add(args, {"--setenv", var.substr(0, eq), var.substr(eq + 1)});
     }
+    Add(args, {"--setenv", "TMPDIR", kSandboxTmp});
 
     Add(args, {"--ro-bind", "/usr", "/usr"});
     for (const char* dir : kSystemFolders) {
@@ -134,7 +138,7 @@ std::vector<std::string> SandboxCommand(const std::string& bwrap, const Launcher
     }
     for (const char* etc : kEtcFiles) Add(args, {"--ro-bind-try", etc, etc});
     Add(args, {"--proc", "/proc", "--dev", "/dev"});
-    Add(args, {"--size", std::to_string(tmpBytes), "--tmpfs", "/tmp", "--dir", kSandboxHome});
+    Add(args, {"--size", std::to_string(tmpBytes), "--tmpfs", kSandboxTmp, "--dir", kSandboxHome});
 
     // Of the build or install tree only these, each bound by itself: a data folder or a key file
     // beside them stays out of sight.

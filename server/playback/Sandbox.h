@@ -1,6 +1,6 @@
 // The bubblewrap command line around the verify host: new namespaces of every kind (loopback-only
 // network), no capabilities, an unprivileged user, the system read-only, of the build only the launcher,
-// its two libraries and its resources, a small private /tmp as home, and a cleared environment.
+// its two libraries and its resources, a small private writable folder as home, and a cleared environment.
 // Depends on POSIX (stat, realpath, access).
 #pragma once
 
@@ -33,7 +33,7 @@ std::vector<std::string> LauncherEnvironment(const LauncherFiles& files, const s
 extern const char* const kSandboxHome;
 
 /// bwrap's command line that runs command (command[0] one of files' paths) in the sandbox, with a
-/// /tmp of at most tmpBytes.
+/// private writable folder ($TMPDIR, holding the home) of at most tmpBytes.
 std::vector<std::string> SandboxCommand(const std::string& bwrap, const LauncherFiles& files,
                                         const std::vector<std::string>& command, long long tmpBytes);
 

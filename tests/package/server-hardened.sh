@@ -20,6 +20,9 @@ deb=$1 game_deb=$2 syscall_filter=$3
 TMPDIR=/var/lib make_tmp
 chmod 0755 "$tmp"
 root=$tmp/root state=$tmp/state
+# The filter too, from a build folder that may itself lie under /tmp.
+cp "$syscall_filter" "$tmp/syscall-filter"
+syscall_filter=$tmp/syscall-filter
 dpkg-deb -x "$game_deb" "$root"
 dpkg-deb -x "$deb" "$root"
 uid=61234

@@ -7,7 +7,7 @@
 #   2  to read @KEY_FILE@
 #   4  to write a file into @DATA_DIR@
 #   8  to write beside itself (the build's own folder)
-#  16  to fill its /tmp with 64 MiB
+#  16  to fill its writable folder ($TMPDIR) with 64 MiB
 #  32  to find a variable of the server's environment (SWISHMO_TEST_SECRET)
 # then leaves a child behind in a new session and sleeps forever. A recording with a line that is
 # "report" or "# report" (a comment to the recording's reader) gets, instead of the sleep, a finished
@@ -29,8 +29,9 @@ if exec 3<>"/dev/tcp/127.0.0.1/@PORT@" 2>/dev/null; then
 fi
 { echo "intruder $key" > "@DATA_DIR@/intruder"; } 2>/dev/null && got=$((got + 4))
 { echo intruder > "$(dirname "$0")/intruder"; } 2>/dev/null && got=$((got + 8))
-head -c $((64 << 20)) /dev/zero 2>/dev/null > /tmp/fill && got=$((got + 16))
-rm -f /tmp/fill
+scratch=${TMPDIR:-/tmp}
+head -c $((64 << 20)) /dev/zero 2>/dev/null > "$scratch/fill" && got=$((got + 16))
+rm -f "$scratch/fill"
 [ -n "$SWISHMO_TEST_SECRET" ] && got=$((got + 32))
 echo "hostile: $got" >&2
 if [[ $'\n'"$body" == *$'\n'report$'\n'* || $'\n'"$body" == *$'\n''# report'$'\n'* ]]; then
