@@ -16,6 +16,7 @@
 
 #include "app/LaunchOptions.h"
 #include "app/Script.h"
+#include "ScoreClient.h"
 
 #ifndef SWISHMO_VERSION
 #define SWISHMO_VERSION "0"
@@ -64,6 +65,11 @@ const char* const kHelp =
     "  --screenshot FILE  headless: write the last frame to FILE (PNG) at exit\n"
     "  --render-scale N   headless: draw at N times 800x480 (1 to 4)\n"
     "  --seed N           reseed the random numbers with N right after start-up\n"
+    "  --server URL       the score server, for the three options below\n"
+    "  --daily            play today's challenge and post the round at its end\n"
+    "  --submit FILE      post a recording and print the server's answer\n"
+    "  --table [daily|all]  print today's or the all-time table\n"
+    "  --name NAME        your name in the tables (kept in the data folder)\n"
     "  --version          print the version and exit\n"
     "  --help             print this help and exit\n"
     "\n"
@@ -270,6 +276,12 @@ std::string FindWindowIcon() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The score server's options are the client's; the rest are the game's own.
+    score_client::Options score;
+    int scoreUsage = score_client::TakeOptions(argc, argv, score);
+    if (scoreUsage >= 0) return scoreUsage;
+    if (score.given) return score_client::Run(score, argc, argv);
+
     Settings s;
     s.launch.title = kAppName;
     int early = ParseArguments(argc, argv, s);
