@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "app/LaunchOptions.h"
+#include "app/LogicVersion.h"
 #include "app/Script.h"
+#include "app/Ticket.h"
 #include "ScoreClient.h"
 
 #ifndef SWISHMO_VERSION
@@ -65,6 +67,8 @@ const char* const kHelp =
     "  --screenshot FILE  headless: write the last frame to FILE (PNG) at exit\n"
     "  --render-scale N   headless: draw at N times 800x480 (1 to 4)\n"
     "  --seed N           reseed the random numbers with N right after start-up\n"
+    "  --ticket TOKEN     play a score server's ticketed round: its seed, and a recording\n"
+    "                     that ends on the round's results screen (window or --script)\n"
     "  --server URL       the score server, for the three options below\n"
     "  --daily            play today's challenge and post the round at its end\n"
     "  --submit FILE      post a recording and print the server's answer\n"
@@ -85,6 +89,8 @@ struct Settings {
     std::string library;
     std::string scriptPath;
     std::string replayPath;
+    std::string ticket;
+    bool hasTicket = false;
     bool silent = false;
     Host::App::detail::LaunchOptions launch;
 };
@@ -170,6 +176,10 @@ int ParseArguments(int argc, char** argv, Settings& s) {
             if (arg == "--script") s.scriptPath = value;
             if (arg == "--replay") s.replayPath = value;
             if (arg == "--screenshot") s.launch.screenshot = value;
+        } else if (arg == "--ticket") {
+            if (!takesValue("TOKEN")) return UsageError("--ticket needs a token");
+            s.ticket = value;
+            s.hasTicket = true;
         } else if (arg == "--scale") {
             if (!takesValue("N")) return UsageError("--scale needs a number");
             if (!ParseNumber(value, 1, 8, n)) return UsageError("--scale: '" + value + "' is not a number from 1 to 8");
@@ -198,6 +208,8 @@ int ParseArguments(int argc, char** argv, Settings& s) {
         }
     }
     if (!s.scriptPath.empty() && !s.replayPath.empty()) return UsageError("--script and --replay do not go together");
+    if (s.hasTicket && s.launch.hasSeed) return UsageError("--ticket and --seed do not go together (the ticket gives the seed)");
+    if (s.hasTicket && !s.replayPath.empty()) return UsageError("--ticket and --replay do not go together");
     if (s.launch.frames >= 0 || !s.scriptPath.empty() || !s.launch.screenshot.empty()) s.launch.headless = true;
     return -1;
 }
@@ -226,6 +238,26 @@ bool LoadPlayback(const std::string& path, const char* what, Host::App::detail::
         launch.hasScript = true;
         launch.script = std::move(file.events);
     }
+    return true;
+}
+
+// Checks the ticket's shape and takes its seed into the launch options; false with the message said.
+bool TakeTicket(const std::string& token, Host::App::detail::LaunchOptions& launch) {
+    Host::App::detail::TicketFields fields;
+    std::string why;
+    if (!Host::App::detail::ReadTicket(token, fields, why)) {
+        std::fprintf(stderr, "swishmo: --ticket: not a score server's ticket: %s\n", why.c_str());
+        return false;
+    }
+    if (fields.logic != Host::App::detail::kLogicVersion) {
+        std::fprintf(stderr,
+                     "swishmo: this ticket is for game logic version %d and this program plays version %d: "
+                     "the server will not accept the round\n",
+                     fields.logic, Host::App::detail::kLogicVersion);
+    }
+    launch.hasTicket = true;
+    launch.ticket = token;
+    launch.ticketSeed = fields.seed;
     return true;
 }
 
@@ -301,6 +333,10 @@ int main(int argc, char** argv) {
     const std::string& playback = s.scriptPath.empty() ? s.replayPath : s.scriptPath;
     const char* what = s.scriptPath.empty() ? "replay" : "script";
     if (!playback.empty() && !LoadPlayback(playback, what, s.launch)) return kUsageError;
+    if (s.hasTicket) {
+        if (s.launch.hasReplay) return UsageError("--ticket plays a fresh round: its script cannot be a recording");
+        if (!TakeTicket(s.ticket, s.launch)) return kUsageError;
+    }
     s.launch.keepRecordings = true;
 
     void* library = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "app/LogicVersion.h"
 #include "app/ReplayPlayer.h"
 #include "base/TimerQueue.h"
 #include "io/StoreChanges.h"
@@ -68,7 +69,13 @@ long long AppRuntime::ProgramTicks(long long ticks) {
 }
 
 unsigned int AppRuntime::ProgramSeed(unsigned int seed) {
-    if (ReplayPlayer* player = ReplayPlayer::Active()) seed = player->TakeSeed(seed);
+    if (ReplayPlayer* player = ReplayPlayer::Active()) {
+        seed = player->TakeSeed(seed);
+    } else if (ticketed_ && startingUp_) {
+        // The seed the program asks for at start-up (the time of day) decides its first spot: a
+        // ticket's round starts from the ticket's seed instead.
+        seed = ticketSeed_;
+    }
     recorder_.Seed(System::detail::PlatformTicks(), seed);
     return seed;
 }
@@ -80,8 +87,15 @@ bool AppRuntime::InputLocked() const {
 
 void AppRuntime::RecordStep(const std::string& words) { recorder_.Step(System::detail::PlatformTicks(), words); }
 
+void AppRuntime::SetTicket(const std::string& token, unsigned int seed) {
+    if (started_) return;
+    ticketed_ = true;
+    ticketSeed_ = seed;
+    recorder_.SetHeader(kLogicVersion, token);
+}
+
 void AppRuntime::KeepRecording(bool best) {
-    if (!keepRecordings_ || ReplayPlayer::Active() || !recorder_.IsOn()) return;
+    if (!keepRecordings_ || ticketRoundKept_ || ReplayPlayer::Active() || !recorder_.IsOn()) return;
     if (recorder_.Overflowed()) {
         if (!keepFailureSaid_) std::fprintf(stderr, "swishmo: this run outgrew the largest recording; it is not kept\n");
         keepFailureSaid_ = true;
@@ -115,7 +129,10 @@ result AppRuntime::Start(ApplicationInstanceFactory factory) {
         Finish();
         return E_FAILURE;
     }
-    if (!app_->OnAppInitializing(registry_)) {
+    startingUp_ = true;
+    bool initialized = app_->OnAppInitializing(registry_);
+    startingUp_ = false;
+    if (!initialized) {
         exitCode_ = E_FAILURE;
         Finish();
         return E_FAILURE;
@@ -153,12 +170,20 @@ bool AppRuntime::ServeRedraw() {
     // offered and shown): the run so far is kept. A change committed while drawing is a new best
     // score: that run is kept as the best too.
     bool turnedToStore = Io::detail::StoreOpenCount() != opens;
-    if (Io::detail::StoreChangeCount() != changes) {
+    bool roundEnded = turnedToStore && !lastFrameTurnedToStore_;
+    bool best = Io::detail::StoreChangeCount() != changes;
+    lastFrameTurnedToStore_ = turnedToStore;
+    if (roundEnded) ++roundEnds_;
+    if (roundEnded && ticketed_ && !ticketRoundKept_) {
+        // A ticket is good for one round: its recording ends here, on the results screen's first frame.
+        RecordStep("quit 0");
+        KeepRecording(best);
+        ticketRoundKept_ = true;
+    } else if (best) {
         KeepRecording(true);
-    } else if (turnedToStore && !lastFrameTurnedToStore_) {
+    } else if (roundEnded) {
         KeepRecording(false);
     }
-    lastFrameTurnedToStore_ = turnedToStore;
     if (redrawShow_) Present();
     if (frameObserver_) frameObserver_();
     return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "Host/App.h"
 #include "Host/Ui.h"
@@ -65,6 +66,14 @@ public:
     /// Seeds the program's random generator (the launcher's --seed), as a step of the recording.
     void Reseed(unsigned int seed);
 
+    /// Makes this run a ticketed session (call before Start): the program's seedings during start-up
+    /// get seed instead of what it asked for, the recording carries the logic version and the ticket,
+    /// and it closes at the first frame of the first round's results screen, when it is kept; later
+    /// rounds are not added to it.
+    void SetTicket(const std::string& token, unsigned int seed);
+    /// Round ends seen so far: frames that turned to the store after frames that did not.
+    int GetRoundEnds() const { return roundEnds_; }
+
     void RequestTerminate(result exitCode);
     bool TerminateRequested() const { return terminate_; }
     int GetFramesDrawn() const { return framesDrawn_; }
@@ -111,6 +120,11 @@ private:
     bool keepRecordings_ = false;
     bool lastFrameTurnedToStore_ = false;
     bool keepFailureSaid_ = false;
+    int roundEnds_ = 0;
+    bool ticketed_ = false;
+    bool startingUp_ = false;
+    unsigned int ticketSeed_ = 0;
+    bool ticketRoundKept_ = false;  // the ticketed round is closed and kept; nothing more is written
 };
 
 /// Runs an application in a window until it ends; returns the exit code.

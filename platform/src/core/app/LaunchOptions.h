@@ -1,5 +1,6 @@
 // What the launcher asks of the next Execute: window or headless, and the headless run's script,
-// frame limit, screenshot and seed, a recording to play, and whether runs are recorded to files. Set by the launcher before it enters the program. Depends on app/Script.h.
+// frame limit, screenshot and seed, a recording to play, whether runs are recorded to files, and the
+// ticket of a ticketed session. Set by the launcher before it enters the program. Depends on app/Script.h.
 #pragma once
 
 #include <string>
@@ -28,6 +29,9 @@ struct LaunchOptions {
     ReplayFile replay;
     std::string replayName;       // the recording's file name, for messages
     bool keepRecordings = false;  // keep each run's recording in the data folder
+    bool hasTicket = false;       // a ticketed session (AppRuntime::SetTicket) with this token and seed
+    std::string ticket;
+    unsigned int ticketSeed = 0;
 };
 
 void SetLaunchOptions(const LaunchOptions& options);

@@ -24,6 +24,10 @@ void Recorder::Begin(long long now, long long clockOrigin) {
     Line(0, "start");
 }
 
+void Recorder::SetHeader(int logic, const std::string& ticket) {
+    header_ = "logic " + std::to_string(logic) + "\nticket " + ticket + "\n";
+}
+
 void Recorder::Line(long long time, const std::string& words) {
     if (!on_ || closed_ || overflowed_) return;
     // Times never go backwards in a recording, whatever clock they were read from.
@@ -44,7 +48,8 @@ void Recorder::Clock(long long ticks) { Line(ticks - clockOrigin_, "clock"); }
 void Recorder::Seed(long long now, uint32_t seed) { Line(now - origin_, "seed " + std::to_string(seed)); }
 
 std::string Recorder::Text() const {
-    std::string text = std::string(kReplayFormatWord) + " " + std::to_string(kReplayFormatVersion) + "\n" + body_;
+    int format = header_.empty() ? kPlainReplayFormat : kTicketedReplayFormat;
+    std::string text = std::string(kReplayFormatWord) + " " + std::to_string(format) + "\n" + header_ + body_;
     if (!closed_) text += std::to_string(last_) + " quit 0\n";
     return text;
 }

@@ -17,6 +17,11 @@ public:
     /// Starts afresh at platform time now: times are written from there. clockOrigin is subtracted
     /// from the program's clock readings (0 when they are already relative, as in a replay).
     void Begin(long long now, long long clockOrigin);
+    /// The header lines of a ticketed session: the text is then written in the ticketed format with
+    /// "logic <logic>" and "ticket <ticket>" after its version line.
+    void SetHeader(int logic, const std::string& ticket);
+    /// True once the closing quit line is recorded: later lines are dropped.
+    bool IsClosed() const { return closed_; }
     bool IsOn() const { return on_; }
     /// "<t> words" for a step taken at platform time now.
     void Step(long long now, const std::string& words);
@@ -40,6 +45,7 @@ private:
     long long origin_ = 0;
     long long clockOrigin_ = 0;
     long long last_ = 0;
+    std::string header_;
     std::string body_;
 };
 

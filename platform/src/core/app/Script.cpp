@@ -2,6 +2,8 @@
 
 #include "app/Script.h"
 
+#include "app/Ticket.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -181,6 +183,56 @@ bool ParseVersion(const std::vector<std::string>& w, int& version, std::string& 
     return true;
 }
 
+bool IsHeaderWord(const std::string& word) { return word == "logic" || word == "ticket"; }
+
+// A header line ("logic <n>" or "ticket <token>") of a recording whose version line and earlier
+// header lines are in file; timedLines says whether a timed line came before it.
+bool ParseHeader(const std::vector<std::string>& w, bool timedLines, ReplayFile& file, std::string& message) {
+    const std::string& word = w[0];
+    if (file.version == 0 || timedLines) {
+        message = "'" + word + "' belongs right after the recording's version line, before its timed lines";
+        return false;
+    }
+    if (file.version < kTicketedReplayFormat) {
+        message = "'" + word + "' lines first appear in replay format " + std::to_string(kTicketedReplayFormat) +
+                  ", and this recording says " + std::to_string(file.version);
+        return false;
+    }
+    if (w.size() != 2) {
+        message = "expected '" + word + (word == "logic" ? " <version>'" : " <token>'");
+        return false;
+    }
+    if (word == "logic") {
+        long long v = 0;
+        if (file.logic != 0) {
+            message = "a second 'logic' line";
+            return false;
+        }
+        if (!file.ticket.empty()) {
+            message = "'logic' comes before 'ticket'";
+            return false;
+        }
+        if (!ParseInteger(w[1], 1, INT_MAX, v)) {
+            message = "expected 'logic <version>' with a version of 1 or more";
+            return false;
+        }
+        file.logic = static_cast<int>(v);
+        return true;
+    }
+    if (!file.ticket.empty()) {
+        message = "a second 'ticket' line";
+        return false;
+    }
+    TicketFields fields;
+    std::string why;
+    if (!ReadTicket(w[1], fields, why)) {
+        message = "expected 'ticket <token>' with a ticket's token: " + why;
+        return false;
+    }
+    file.ticket = w[1];
+    return true;
+}
+
 // The order a recording's lines keep; message says what is out of place.
 bool CheckOrder(const ReplayFile& file, const ScriptEvent& event, bool closed, std::string& message) {
     const bool recordingLine = event.action == ScriptAction::Start || event.action == ScriptAction::Timer ||
@@ -236,6 +288,11 @@ bool ParseReplay(const std::string& text, ReplayFile& file, ScriptError& error) 
         if (words[0] == kReplayFormatWord) {
             if (sawLine) return Fail(error, lineNumber, "the version line must come first");
             if (!ParseVersion(words, file.version, message)) return Fail(error, lineNumber, message);
+            sawLine = true;
+            continue;
+        }
+        if (IsHeaderWord(words[0])) {
+            if (!ParseHeader(words, !file.events.empty(), file, message)) return Fail(error, lineNumber, message);
             sawLine = true;
             continue;
         }

@@ -34,7 +34,11 @@ enum class ScriptAction {
 };
 
 /// The version a recording's first line names: "replay-format <n>". Newer versions are refused.
-constexpr int kReplayFormatVersion = 1;
+/// Version 2 adds the header lines of a ticketed session ("logic <n>", "ticket <token>") after the
+/// version line; a recording without them is written as version 1, which older releases read too.
+constexpr int kReplayFormatVersion = 2;
+constexpr int kPlainReplayFormat = 1;
+constexpr int kTicketedReplayFormat = 2;
 constexpr const char* kReplayFormatWord = "replay-format";
 /// Larger files are refused before they are read: no recording of a sane run comes near this.
 constexpr long long kMaxReplayBytes = 32LL * 1024 * 1024;
@@ -62,11 +66,14 @@ struct ReplayFile {
     int version = 0;        // 0: a plain script (no version line)
     bool recorded = false;  // has a start line: timers fire, frames are drawn and the clock reads only as written
     bool hasSeed = false;   // carries a seed or reseed line (then --seed does not apply)
+    int logic = 0;          // the "logic <n>" header line's game logic version; 0 when absent
+    std::string ticket;     // the "ticket <token>" header line's token; empty when absent
     std::vector<ScriptEvent> events;
 };
 
-/// Parses a script or a recording. A recording's lines must keep their order: start first, clock
-/// and seed lines after a step, the closing quit last (a file cut short is refused).
+/// Parses a script or a recording. A recording's lines must keep their order: the version line, its
+/// header lines (logic, then ticket; each at most once, from format 2 on), start, clock and seed lines
+/// after a step, the closing quit last (a file cut short is refused).
 bool ParseReplay(const std::string& text, ReplayFile& file, ScriptError& error);
 
 /// Reads and parses a script or recording file; a file that cannot be read or is too large is

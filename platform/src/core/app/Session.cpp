@@ -21,6 +21,8 @@ namespace {
 // The session's runtime; one at a time per process.
 std::unique_ptr<detail::AppRuntime> sessionRuntime;
 int frameLimit = -1;
+// A headless run's ticket, given to the session's runtime before it starts; null for none.
+const detail::LaunchOptions* ticketedRun = nullptr;
 
 long long VirtualNow() {
     return System::detail::PlatformTicks();
@@ -57,6 +59,7 @@ result Session::Start(ApplicationInstanceFactory factory, const Base::Collection
     System::VirtualClock::Enable(startTicks);
     frameLimit = -1;
     sessionRuntime.reset(new detail::AppRuntime(nullptr));
+    if (ticketedRun) sessionRuntime->SetTicket(ticketedRun->ticket, ticketedRun->ticketSeed);
     result r = sessionRuntime->Start(factory);
     if (IsFailed(r)) {
         sessionRuntime.reset();
@@ -225,7 +228,9 @@ result RunHeadless(ApplicationInstanceFactory factory, const LaunchOptions& opti
     Graphics::detail::SetOutputScale(options.renderScale);
     if (options.hasReplay) return PlayRecording(factory, options);
     Session session;
+    ticketedRun = options.hasTicket ? &options : nullptr;
     result r = session.Start(factory);
+    ticketedRun = nullptr;
     if (IsFailed(r)) return r;
     sessionRuntime->SetKeepRecordings(options.keepRecordings);
     if (options.hasSeed) sessionRuntime->Reseed(options.seed);

@@ -671,6 +671,7 @@ result RunWindow(ApplicationInstanceFactory factory, const LaunchOptions& option
             AppRuntime runtime(&window);
             if (frameLog.IsOn()) runtime.SetFrameObserver([&frameLog] { frameLog.Frame(); });
             WindowReplay replay(options, window.GetOverlay());
+            if (options.hasTicket) runtime.SetTicket(options.ticket, options.ticketSeed);
             code = runtime.Start(factory);
             if (!IsFailed(code)) {
                 replay.Started(runtime, NowTicks());
