@@ -1,0 +1,113 @@
+// What the challenge's browser tests share: the real swishmo-server started on 127.0.0.1 (a free
+// port, its own data folder, optionally under faketime), and a front on 127.0.0.1 that serves the
+// built site at its root with the test's init scripts put into index.html (as engines.mjs does; no
+// engine's automation needs init scripts of its own then) and passes /api/ to the server. The front
+// can stop answering /api/ (the server "gone": connections are dropped) and come back.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { root, site } from './harness.mjs';
+
+export const build = process.env.SWISHMO_BUILD_DIR || path.join(root, 'build');
+export const serverBinary = path.join(build, 'swishmo-server');
+export const haveServer = existsSync(serverBinary);
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
+  '.webmanifest': 'application/manifest+json', '.json': 'application/json', '.png': 'image/png',
+  '.svg': 'image/svg+xml', '.ttf': 'font/ttf', '.data': 'application/octet-stream',
+};
+
+const children = new Set();
+process.once('exit', () => { for (const c of children) c.kill('SIGKILL'); });
+
+// swishmo-server with a data folder of its own; fake: a faketime spec ("@2027-01-02 12:00:00 x40")
+// under which its wall clock runs. Resolves once it prints its address.
+export function startServer({ fake = '', args = [] } = {}) {
+  const data = mkdtempSync(path.join(os.tmpdir(), 'swishmo-challenge-'));
+  const command = [serverBinary, '--listen', '127.0.0.1:0', '--data', data, '--site', site,
+    '--launcher', path.join(build, 'swishmo'), ...args];
+  const child = fake
+    ? spawn('faketime', ['-f', fake, ...command], { env: { ...process.env, FAKETIME_DONT_FAKE_MONOTONIC: '1' },
+      stdio: ['ignore', 'pipe', 'pipe'] })
+    : spawn(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'pipe'] });
+  children.add(child);
+  child.once('exit', () => children.delete(child));
+  let log = '';
+  return new Promise((resolve, reject) => {
+    const seen = (chunk) => {
+      log += chunk;
+      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(log);
+      if (!m) return;
+      resolve({
+        url: m[1], data, log: () => log,
+        stop: async () => {
+          if (child.exitCode === null && child.signalCode === null) {
+            await new Promise((done) => { child.once('exit', done); child.kill('SIGTERM'); });
+          }
+          rmSync(data, { recursive: true, force: true });
+        },
+      });
+    };
+    child.stdout.on('data', seen);
+    child.stderr.on('data', seen);
+    child.once('exit', (code) => reject(new Error(`swishmo-server ended with ${code}:\n${log}`)));
+  });
+}
+
+// The front: the site at / (init scripts, each a function, run first in index.html) and /api/ passed to
+// upstream. front.down(true) drops every /api/ request unanswered, as a server that is gone.
+export function startFront(upstream, initScripts = []) {
+  const siteRoot = path.resolve(site);
+  const init = `<script>${initScripts.map((f) => `(${f})();`).join('\n')}</script>`;
+  let apiDown = false;
+  const target = new URL(upstream);
+  const pass = (req, res) => {
+    if (apiDown) { req.socket.destroy(); return; }
+    const forward = http.request({ host: target.hostname, port: target.port, method: req.method, path: req.url,
+      headers: { ...req.headers, host: target.host } }, (answer) => {
+      res.writeHead(answer.statusCode, answer.headers);
+      answer.pipe(res);
+    });
+    forward.on('error', () => req.socket.destroy());
+    req.pipe(forward);
+  };
+  const handle = (req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    if (url.pathname.startsWith('/api/')) { pass(req, res); return; }
+    if (req.method !== 'GET') { res.writeHead(405).end(); return; }
+    let name;
+    try { name = decodeURIComponent(url.pathname.slice(1)) || 'index.html'; } catch (e) { res.writeHead(400).end(); return; }
+    const file = path.resolve(siteRoot, name);
+    if (!file.startsWith(siteRoot + path.sep)) { res.writeHead(403).end(); return; }
+    let body;
+    try {
+      if (!statSync(file).isFile()) throw new Error('not a file');
+      body = readFileSync(file);
+    } catch (e) { res.writeHead(404).end(); return; }
+    if (name === 'index.html') body = Buffer.from(body.toString('utf8').replace('<head>', '<head>' + init));
+    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-cache', 'Content-Length': body.length });
+    res.end(body);
+  };
+  const server = http.createServer(handle);
+  server.keepAliveTimeout = 1000;
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    url: `http://127.0.0.1:${server.address().port}/`,
+    down(on) { apiDown = on; },
+    stop: () => new Promise((done) => { server.close(done); server.closeAllConnections(); }),
+  })));
+}
+
+// Today's day in UTC, as the tables name it.
+export const todayUtc = () => new Date().toISOString().slice(0, 10);
+
+export async function api(serverUrl, pathname, options = {}) {
+  const response = await fetch(serverUrl + '/api/v1' + pathname, options);
+  const text = await response.text();
+  let body = null;
+  try { body = JSON.parse(text); } catch (e) { body = text; }
+  return { status: response.status, body };
+}
