@@ -529,7 +529,7 @@
 
   const todayButton = cornerButton('challenge-today', 'Today\u2019s challenge', 'today',
     'M5 6h14v13H5zM5 10h14M9 4v4M15 4v4');
-  const tableButton = cornerButton('challenge-table-button', 'Tables', 'table', 'M5 5h14v14H5zM5 10h14M5 14.5h14M10 5v14');
+  const tableButton = cornerButton('challenge-table-button', 'Score table', 'table', 'M5 5h14v14H5zM5 10h14M5 14.5h14M10 5v14');
   todayButton.addEventListener('click', pressToday);
   tableButton.addEventListener('click', () => (table$.hidden ? showTable('daily') : (table$.hidden = true, cover(false))));
 

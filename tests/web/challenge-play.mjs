@@ -1,24 +1,20 @@
-// Playing a round in the page for the challenge's tests: finding the waiting ball by its colour,
+// Playing a round in the page for the challenge's tests: finding the waiting ball on its spot,
 // throwing it (mouse or touch), and running the page's clock (virtualClock) to the results screen.
-import { pagePoint } from './harness.mjs';
+import { orangeAround, pagePoint } from './harness.mjs';
 
-// The waiting ball's centre in form coordinates: the middle of the ball-orange pixels on the floor
-// and in the air below the rim (y 240..470), or null.
-export function findBall(page) {
-  return page.evaluate(() => {
-    const c = document.getElementById('screen');
-    const k = c.width / 800;
-    const top = Math.round(240 * k), h = Math.round(230 * k);
-    const d = c.getContext('2d').getImageData(0, top, c.width, h).data;
-    let n = 0, sx = 0, sy = 0;
-    for (let i = 0; i < d.length; i += 4) {
-      if (d[i] > 170 && d[i + 1] > 60 && d[i + 1] < 150 && d[i + 2] < 90) {
-        const p = i / 4;
-        sx += p % c.width; sy += Math.floor(p / c.width); n++;
-      }
-    }
-    return n < 20 ? null : [Math.round(sx / n / k), Math.round((top + sy / n) / k)];
-  });
+// The game's 19 start spots (form coordinates): the waiting ball is on one of them.
+export const kSpots = [[580, 318], [684, 248], [760, 254], [710, 318], [596, 372], [648, 334], [564, 256],
+  [382, 342], [198, 372], [198, 240], [376, 226], [268, 352], [496, 282], [268, 372], [364, 270], [440, 348],
+  [534, 268], [536, 328], [530, 380]];
+
+// The spot where the ball waits: the one with the most ball-orange pixels around it.
+export async function findBall(page) {
+  let best = null, most = 0;
+  for (const spot of kSpots) {
+    const n = await orangeAround(page, ...spot);
+    if (n > most) { most = n; best = spot; }
+  }
+  return best;
 }
 
 // Drags the ball up and towards the hoop and lets go: a throw, basket or not.
