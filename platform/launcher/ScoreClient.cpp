@@ -445,7 +445,8 @@ int TakeOptions(int& argc, char** argv, Options& options) {
         } else if (arg == "--daily" && !inlineValue) {
             options.daily = options.given = true;
         } else if (arg == "--table") {
-            if (!inlineValue && i + 1 < argc && (std::strcmp(argv[i + 1], "daily") == 0 || std::strcmp(argv[i + 1], "all") == 0)) {
+            // The value is optional: the next word is taken unless it is another option.
+            if (!inlineValue && i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
                 value = argv[++i];
                 inlineValue = true;
             }

@@ -163,8 +163,8 @@ TEST_F(ChallengeLauncherTest, NoServerAtTheAddressIsSaidPlainlyAndExitsOne) {
     const std::string url = "http://127.0.0.1:" + std::to_string(UnusedPort());
     WriteFile(runDir + "/round.replay", "swishmo-replay 1\n");
     ASSERT_EQ(Launch("--name 'Ann B'").status, 0);
-    for (const std::string& command : {"--table", "--table all", "--daily --headless --frames 5", "--submit round.replay"}) {
-        RunResult r = Launch("--server " + url + " " + command);
+    for (const char* command : {"--table", "--table all", "--daily --headless --frames 5", "--submit round.replay"}) {
+        RunResult r = Launch("--server " + url + " " + std::string(command));
         EXPECT_EQ(r.status, 1) << command << "\n" << r.output;
         EXPECT_NE(r.output.find("cannot reach the score server at " + url), std::string::npos) << command << "\n" << r.output;
     }
@@ -194,6 +194,7 @@ TEST_F(ChallengeLauncherTest, CommandLinesTheClientRefuses) {
 
 TEST_F(ChallengeLauncherTest, DailyRoundIsPostedRankedAndListed) {
     StartServer();
+    if (IsSkipped() || HasFatalFailure()) return;
     WriteFile(runDir + "/throws.script", ThrowFromEverySpot());
     RunResult r = Launch("--server " + server.Url() + " --name 'Ann B' --daily --script throws.script");
     ASSERT_EQ(r.status, 0) << r.output;
@@ -220,6 +221,7 @@ TEST_F(ChallengeLauncherTest, DailyRoundIsPostedRankedAndListed) {
 
 TEST_F(ChallengeLauncherTest, TamperedRecordingGetsTheServersReasonAndExitsOne) {
     StartServer();
+    if (IsSkipped() || HasFatalFailure()) return;
     const std::string ticket = Ticket();
     ASSERT_FALSE(ticket.empty());
     WriteFile(runDir + "/throws.script", ThrowFromEverySpot());
