@@ -44,6 +44,13 @@ web: configure
 web-run: web
 	scripts/serve-web $(WEB_BUILD)/site --port $(PORT)
 
+# The score server and the page on one origin, on 127.0.0.1 with SQLite in $(BUILD)/serve-data; the
+# server prints its address. PORT chooses the port (8801 unless given).
+SERVE_PORT = $(if $(filter command line environment,$(origin PORT)),$(PORT),8801)
+.PHONY: serve
+serve: build web
+	$(BUILD)/swishmo-server --data $(BUILD)/serve-data --site $(WEB_BUILD)/site --listen 127.0.0.1:$(SERVE_PORT)
+
 # Transfer size, load time and frame cost of the web build in headless chromium.
 bench-web: web
 	node bench/web/measure.mjs

@@ -18,7 +18,9 @@
 #include "app/LogicVersion.h"
 #include "app/Script.h"
 #include "app/Ticket.h"
+#include "graphics/NullRaster.h"
 #include "ScoreClient.h"
+#include "VerifyHost.h"
 
 #ifndef SWISHMO_VERSION
 #define SWISHMO_VERSION "0"
@@ -64,6 +66,15 @@ const char* const kHelp =
     "  --script FILE      headless: play the timed events in FILE\n"
     "  --replay FILE      play a recording (or a script) in the window at real speed;\n"
     "                     with --headless, on the virtual clock\n"
+    "  --verify           with --replay: check a recording on the virtual clock, drawing\n"
+    "                     and sounding nothing (its final state with SWISHMO_DUMP_STATE)\n"
+    "  --verify-host      play recordings sent on standard input, each in a child process\n"
+    "                     with the limits below, and answer where each ended (for a score server)\n"
+    "  --limit-cpu S      --verify-host: a playback's CPU time in seconds (default 5)\n"
+    "  --limit-memory N   --verify-host: its address space in bytes (default 512 MiB)\n"
+    "  --limit-file N     --verify-host: the largest file it writes, in bytes (default 1 MiB)\n"
+    "  --limit-files N    --verify-host: the files it has open at once (default 64)\n"
+    "  --limit-wall MS    --verify-host: its real time in milliseconds (default 15000)\n"
     "  --screenshot FILE  headless: write the last frame to FILE (PNG) at exit\n"
     "  --render-scale N   headless: draw at N times 800x480 (1 to 4)\n"
     "  --seed N           reseed the random numbers with N right after start-up\n"
@@ -91,6 +102,10 @@ struct Settings {
     std::string replayPath;
     std::string ticket;
     bool hasTicket = false;
+    bool verify = false;
+    bool verifyHost = false;
+    bool hasLimits = false;
+    verify_host::Limits limits;
     bool silent = false;
     Host::App::detail::LaunchOptions launch;
 };
@@ -129,6 +144,18 @@ bool ParseNumber(const std::string& text, unsigned long long low, unsigned long 
     char* end = nullptr;
     unsigned long long v = std::strtoull(text.c_str(), &end, 10);
     if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
+// A decimal number of seconds, at least 0.001: digits with at most one point.
+bool ParseSeconds(const std::string& text, double& value) {
+    if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789.") != std::string::npos ||
+        text.find('.') != text.rfind('.') || text == ".") {
+        return false;
+    }
+    double v = std::strtod(text.c_str(), nullptr);
+    if (!(v >= 0.001) || v > 1e6) return false;
     value = v;
     return true;
 }
@@ -176,6 +203,28 @@ int ParseArguments(int argc, char** argv, Settings& s) {
             if (arg == "--script") s.scriptPath = value;
             if (arg == "--replay") s.replayPath = value;
             if (arg == "--screenshot") s.launch.screenshot = value;
+        } else if (arg == "--verify" && flagOnly()) {
+            s.verify = true;
+        } else if (arg == "--verify-host" && flagOnly()) {
+            s.verifyHost = true;
+        } else if (arg == "--limit-cpu") {
+            if (!takesValue("S") || !ParseSeconds(value, s.limits.cpuSeconds)) {
+                return UsageError("--limit-cpu needs a number of seconds from 0.001 to 1000000");
+            }
+            s.hasLimits = true;
+        } else if (arg == "--limit-memory" || arg == "--limit-file" || arg == "--limit-files" || arg == "--limit-wall") {
+            // Bytes from a mebibyte, file bytes from one, open files from the few any run needs.
+            const unsigned long long low = arg == "--limit-memory" ? (1ULL << 20) : arg == "--limit-files" ? 8 : 1;
+            const unsigned long long high = arg == "--limit-files" ? 65536 : arg == "--limit-wall" ? 86400000ULL : (1ULL << 50);
+            if (!takesValue("N") || !ParseNumber(value, low, high, n)) {
+                return UsageError(arg + " needs a number from " + std::to_string(low) + " to " + std::to_string(high));
+            }
+            long long v = static_cast<long long>(n);
+            if (arg == "--limit-memory") s.limits.memoryBytes = v;
+            if (arg == "--limit-file") s.limits.fileBytes = v;
+            if (arg == "--limit-files") s.limits.openFiles = v;
+            if (arg == "--limit-wall") s.limits.wallMilliseconds = v;
+            s.hasLimits = true;
         } else if (arg == "--ticket") {
             if (!takesValue("TOKEN")) return UsageError("--ticket needs a token");
             s.ticket = value;
@@ -210,6 +259,14 @@ int ParseArguments(int argc, char** argv, Settings& s) {
     if (!s.scriptPath.empty() && !s.replayPath.empty()) return UsageError("--script and --replay do not go together");
     if (s.hasTicket && s.launch.hasSeed) return UsageError("--ticket and --seed do not go together (the ticket gives the seed)");
     if (s.hasTicket && !s.replayPath.empty()) return UsageError("--ticket and --replay do not go together");
+    if (s.verify && s.replayPath.empty()) return UsageError("--verify needs --replay FILE");
+    if (s.verify && !s.launch.screenshot.empty()) return UsageError("--verify draws nothing: no --screenshot");
+    if (s.hasLimits && !s.verifyHost) return UsageError("the --limit options belong to --verify-host");
+    if (s.verifyHost && (s.hasTicket || s.verify || s.launch.hasSeed || s.launch.frames >= 0 || !s.scriptPath.empty() ||
+                         !s.replayPath.empty() || !s.launch.screenshot.empty())) {
+        return UsageError("--verify-host takes only --res, --library and the --limit options");
+    }
+    if (s.verify) s.launch.headless = true;
     if (s.launch.frames >= 0 || !s.scriptPath.empty() || !s.launch.screenshot.empty()) s.launch.headless = true;
     return -1;
 }
@@ -330,6 +387,9 @@ int main(int argc, char** argv) {
     if (!s.home.empty()) setenv("SWISHMO_HOME_DIR", s.home.c_str(), 1);
     if (s.silent) setenv("SWISHMO_SILENT_MODE", "1", 1);
 
+    // A playback nobody sees draws and sounds nothing; set before the game library is loaded, so
+    // that nothing of the other kind is ever made.
+    if (s.verify || s.verifyHost) Host::Graphics::detail::SetNullOutput(true);
     const std::string& playback = s.scriptPath.empty() ? s.replayPath : s.scriptPath;
     const char* what = s.scriptPath.empty() ? "replay" : "script";
     if (!playback.empty() && !LoadPlayback(playback, what, s.launch)) return kUsageError;
@@ -338,6 +398,14 @@ int main(int argc, char** argv) {
         if (!TakeTicket(s.ticket, s.launch)) return kUsageError;
     }
     s.launch.keepRecordings = true;
+
+    // The verify host forks a child per round: symbols bound once here, at load, are not looked up
+    // again by every child. The dynamic linker binds at load when LD_BIND_NOW is set, so the host
+    // starts itself again with it (and goes on as it is when that cannot be done).
+    if (s.verifyHost && !std::getenv("LD_BIND_NOW")) {
+        setenv("LD_BIND_NOW", "1", 1);
+        execv("/proc/self/exe", argv);
+    }
 
     void* library = nullptr;
     std::string libraryErrors;
@@ -362,6 +430,7 @@ int main(int argc, char** argv) {
     }
 
     Host::App::detail::SetLaunchOptions(s.launch);
+    if (s.verifyHost) return verify_host::Serve(hostMain, argv[0], s.limits);
     char* programArgs[] = {argv[0], nullptr};
     int status = hostMain(1, programArgs);
     // The library stays loaded: objects it made may still be torn down at exit.

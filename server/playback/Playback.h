@@ -11,16 +11,20 @@ namespace server {
 
 struct PlaybackLimits {
     double cpuSeconds = 5.0;              // CPU time of one round's playback
-    long long memoryBytes = 512LL << 20;  // address space of the playing process
+    long long memoryBytes = 512LL << 20;  // address space of the playing process, and of the host it forks from
     long long fileBytes = 1LL << 20;      // largest file the playback may write
     int openFiles = 64;
     int wallMilliseconds = 15000;         // killed after this much real time
+    int wallMarginMilliseconds = 2000;    // more real time for the host's answer before the sandbox is killed
+    int startMilliseconds = 10000;        // for the sandbox to start and the host to load the game
+    long long tmpBytes = 16LL << 20;      // the sandbox's private /tmp (the launcher's home), held in memory
 };
 
 struct PlaybackConfig {
     std::string launcher;  // the swishmo launcher to run (resolved to an absolute path)
     std::string resDir;    // its resource folder (empty: the launcher's own default)
     bool sandbox = true;   // bubblewrap around it; off only where bubblewrap cannot run
+    int logic = 0;         // the logic version the launcher must report; 0 takes any
     PlaybackLimits limits;
 };
 
@@ -40,7 +44,8 @@ struct PlaybackResult {
     double cpuSeconds = 0;   // CPU the playback took
 };
 
-/// One sandboxed playback worker. Not shared between threads: make one per worker thread.
+/// One sandboxed playback worker. Not shared between threads: make one per worker thread. Its verify
+/// host is started by the first Play and lives no longer than the thread that started it.
 class Playback {
 public:
     virtual ~Playback() = default;

@@ -3,6 +3,7 @@
 // several instances). A Store is one connection: use it from one thread at a time.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -49,13 +50,32 @@ enum class InsertOutcome {
     SameRecording,  // this recording was filed before: nothing written, `existing` holds it
 };
 
+/// Makes the answer filed with a round from the player's standing with that round counted.
+using AnswerMaker = std::function<std::string(const Standing&)>;
+
+/// Produces the rounds of an import one by one: fills the record and returns true, or returns false
+/// at the end.
+using RoundSource = std::function<bool(RoundRecord&)>;
+
 class Store {
 public:
     virtual ~Store() = default;
 
     /// Files a round and updates the tables in one transaction; on return the commit is durable.
-    /// Throws StoreError when the database fails (nothing is then half-written).
-    virtual InsertOutcome InsertRound(const RoundRecord& round, RoundRecord* existing) = 0;
+    /// Throws StoreError when the database fails (nothing is then half-written). For SameRecording,
+    /// existing (when not null) receives the filed round, recording left empty.
+    InsertOutcome InsertRound(const RoundRecord& round, RoundRecord* existing) {
+        return InsertRound(round, AnswerMaker(), existing, nullptr);
+    }
+    /// As above; when makeAnswer is set, the answer filed is made by it inside the transaction, after
+    /// the tables include the round (round.answer is then ignored), so that the first answer and the
+    /// one sent again for the same recording carry the same rank. standing (when not null) receives
+    /// the player's standing that the answer was made from.
+    virtual InsertOutcome InsertRound(const RoundRecord& round, const AnswerMaker& makeAnswer, RoundRecord* existing,
+                                      Standing* standing) = 0;
+    /// Files many new rounds in one transaction (seeding or restoring a board) and rebuilds the tables
+    /// from all rounds at the end. Throws StoreError, writing nothing, when any round is refused.
+    virtual void ImportRounds(const RoundSource& next) = 0;
     /// The round filed for this recording hash (recording left empty), if any.
     virtual std::optional<RoundRecord> FindByRecordingHash(const std::string& hash) = 0;
     /// True when a round was filed with this ticket id.
@@ -80,10 +100,20 @@ struct StoreError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+struct StoreOptions {
+    int busyTimeoutMs = 5000;         // SQLite: how long a write waits for another writer's lock
+    int cacheKiB = 65536;             // SQLite: the connection's page cache
+    int connectTimeoutSeconds = 10;   // PostgreSQL: how long a connection attempt may take
+    int statementTimeoutMs = 10000;   // PostgreSQL: a statement running longer is cancelled
+};
+
 /// Opens (and creates or migrates the schema of) the store that url names: "postgresql://..." or
 /// "postgres://..." for PostgreSQL, "sqlite:PATH" or a plain path for SQLite (WAL, synchronous FULL).
-/// Null with a message in error when it cannot be opened.
-std::unique_ptr<Store> OpenStore(const std::string& url, std::string& error);
+/// Null with a message in error when it cannot be opened; no message carries the URL's password.
+std::unique_ptr<Store> OpenStore(const std::string& url, const StoreOptions& options, std::string& error);
+inline std::unique_ptr<Store> OpenStore(const std::string& url, std::string& error) {
+    return OpenStore(url, StoreOptions(), error);
+}
 
 }  // namespace server
 }  // namespace swishmo

@@ -1,15 +1,18 @@
 // What the tests of the real swishmo launcher share: the build's and the tests' folders from the
-// environment, a shell command run as a child process with its output and status, and whole files
-// read and written. Depends on POSIX popen.
+// environment, a shell command run as a child process with its output and status, whole files read
+// and written, and the corpus of scripts and recordings kept under tests/. Depends on POSIX popen.
 #pragma once
 
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace launcher_test {
 
@@ -44,5 +47,28 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 inline void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+/// Every script (*.script) and recording (*.replay) under the sources' tests/, as paths relative to
+/// it, in order (the browser tests' npm packages aside).
+inline std::vector<std::string> CorpusUnderTests() {
+    const std::filesystem::path tests = Env("SWISHMO_SOURCE_DIR") + "/tests";
+    std::vector<std::string> corpus;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tests)) {
+        const std::string extension = entry.path().extension();
+        if (!entry.is_regular_file() || (extension != ".script" && extension != ".replay")) continue;
+        const std::string relative = std::filesystem::relative(entry.path(), tests);
+        if (relative.find("node_modules/") == std::string::npos) corpus.push_back(relative);
+    }
+    std::sort(corpus.begin(), corpus.end());
+    return corpus;
+}
+
+/// How the corpus plays a file: a script from --seed 7 (as its rounds were scripted), a recording as it is.
+inline std::string CorpusPlayArguments(const std::string& relative) {
+    const std::string path = "'" + Env("SWISHMO_SOURCE_DIR") + "/tests/" + relative + "'";
+    return relative.size() > 7 && relative.compare(relative.size() - 7, 7, ".script") == 0
+               ? "--seed 7 --script " + path
+               : "--headless --replay " + path;
+}
 
 }  // namespace launcher_test

@@ -1,6 +1,6 @@
 // Fuzzes the replay reader and player with any text. A recording that parses keeps its order (start
-// first, a closing quit last, nothing attached before a step) and says it carries a seed exactly when
-// it has a seed line; a short one is then played headless against the real game, where a mismatch
+// first, a closing quit last, nothing attached before a step), says it carries a seed exactly when
+// it has a seed line, and has header lines (logic, a well-shaped ticket) only in a format that has them; a short one is then played headless against the real game, where a mismatch
 // must end the replay with a line of the file and a message, never a crash or a hang.
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "app/ReplayPlayer.h"
 #include "app/Script.h"
 #include "app/Swishmo2.h"
+#include "app/Ticket.h"
 
 using namespace Host::App::detail;
 
@@ -39,6 +40,12 @@ void CheckOrder(const ReplayFile& file) {
         FUZZ_CHECK(e.action != ScriptAction::Screenshot, "a screenshot in a recording at line %d", e.line);
     }
     FUZZ_CHECK(seeded == file.hasSeed, "hasSeed %d with seed lines %d", file.hasSeed, seeded);
+    const bool header = file.logic != 0 || !file.ticket.empty();
+    FUZZ_CHECK(!header || file.version >= kTicketedReplayFormat, "header lines in format %d", file.version);
+    FUZZ_CHECK(file.logic >= 0, "logic version %d", file.logic);
+    TicketFields fields;
+    std::string why;
+    FUZZ_CHECK(file.ticket.empty() || ReadTicket(file.ticket, fields, why), "a ticket of the wrong shape: %s", why.c_str());
 }
 
 void Play(const ReplayFile& file) {

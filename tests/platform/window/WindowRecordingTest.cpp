@@ -1,7 +1,8 @@
 // A round played in the real window loop (SDL's dummy video driver) on the real clock, with jitter
 // between the loop's passes and touches, a key and a trip to the background between frames, is
 // recorded as it is played; its recording then plays to the identical final state headless on the
-// virtual clock and in the window at real speed.
+// virtual clock and in the window at real speed. A ticketed run in the window starts from the
+// ticket's seed and records the ticket.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -134,6 +135,35 @@ TEST_F(WindowRecordingTest, ARoundPlayedInTheWindowReplaysToTheSameState) {
     replay.headless = false;
     EXPECT_EQ(RunInWindow(replay, home_ + "/window.txt"), E_SUCCESS);
     EXPECT_EQ(ReadFile(home_ + "/window.txt"), liveState);
+}
+
+TEST_F(WindowRecordingTest, ATicketedRunInTheWindowStartsFromTheTicketsSeed) {
+    const std::string ticket =
+        "t1.AAAAAAAAAAAAAAAAAAAAAA.daily.2027-01-02.12345.1798891200000.1.BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB";
+    SetWindowProbe([](AppRuntime& runtime, const VirtualPointer&) {
+        if (runtime.GetFramesDrawn() >= 3) runtime.RequestTerminate(E_SUCCESS);
+    });
+    LaunchOptions live;
+    live.keepRecordings = true;
+    live.hasTicket = true;
+    live.ticket = ticket;
+    live.ticketSeed = 12345;
+    ASSERT_EQ(RunInWindow(live, home_ + "/live.txt"), E_SUCCESS);
+    SetWindowProbe(nullptr);
+
+    ReplayFile file;
+    ScriptError error;
+    ASSERT_TRUE(ParseReplay(ReadFile(home_ + "/last-round.replay"), file, error)) << error.line << ": " << error.message;
+    EXPECT_EQ(file.version, kTicketedReplayFormat);
+    EXPECT_EQ(file.ticket, ticket);
+    bool seeded = false;
+    for (const ScriptEvent& event : file.events) {
+        if (event.action != ScriptAction::Seed) continue;
+        EXPECT_EQ(event.seed, 12345u);
+        seeded = true;
+        break;
+    }
+    EXPECT_TRUE(seeded);
 }
 
 }  // namespace

@@ -119,9 +119,11 @@ void AppRuntime::KeepRecording(bool best) {
 result AppRuntime::Start(ApplicationInstanceFactory factory) {
     if (started_) return E_INVALID_STATE;
     started_ = true;
-    // A replay's program readings are the recorded ones, already counted from its start.
-    long long now = System::detail::PlatformTicks();
-    recorder_.Begin(now, ReplayPlayer::Active() ? 0 : now);
+    // A run that plays a recording back records nothing (it would only copy the recording).
+    if (!ReplayPlayer::Active()) {
+        long long now = System::detail::PlatformTicks();
+        recorder_.Begin(now, now);
+    }
     appFrame_ = new AppFrame();
     app_ = factory ? factory() : nullptr;
     if (!app_) {

@@ -5,7 +5,9 @@
 #include "app/Ticket.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -19,18 +21,18 @@ namespace {
 
 const long long kMaxTime = 1000LL * 60 * 60 * 24 * 365;  // a year of virtual time
 
-std::vector<std::string> SplitWords(const std::string& line) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        if (i >= line.size()) break;
-        if (line[i] == '#') break;
+// The words of text[begin, end) into words (emptied first, its room kept for the next line).
+void SplitWords(const std::string& text, size_t begin, size_t end, std::vector<std::string>& words) {
+    words.clear();
+    size_t i = begin;
+    while (i < end) {
+        while (i < end && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) ++i;
+        if (i >= end) break;
+        if (text[i] == '#') break;
         size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-        words.push_back(line.substr(start, i - start));
+        while (i < end && text[i] != ' ' && text[i] != '\t' && text[i] != '\r') ++i;
+        words.emplace_back(text, start, i - start);
     }
-    return words;
 }
 
 // A whole-word decimal integer within [low, high].
@@ -83,6 +85,18 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent& event, std::strin
     }
     const std::string& action = w[1];
     const size_t args = w.size() - 2;
+    // A recording is mostly these lines: they are looked for first.
+    if (action == "start" || action == "timer" || action == "draw" || action == "clock") {
+        event.action = action == "start"   ? ScriptAction::Start
+                       : action == "timer" ? ScriptAction::Timer
+                       : action == "draw"  ? ScriptAction::Draw
+                                           : ScriptAction::Clock;
+        if (args != 0) {
+            message = "'" + action + "' takes nothing after it";
+            return false;
+        }
+        return true;
+    }
     if (action == "press" || action == "move" || action == "release") {
         event.action = action == "press" ? ScriptAction::Press
                        : action == "move" ? ScriptAction::Move
@@ -129,17 +143,6 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent& event, std::strin
             return false;
         }
         event.exitCode = code;
-        return true;
-    }
-    if (action == "start" || action == "timer" || action == "draw" || action == "clock") {
-        event.action = action == "start"   ? ScriptAction::Start
-                       : action == "timer" ? ScriptAction::Timer
-                       : action == "draw"  ? ScriptAction::Draw
-                                           : ScriptAction::Clock;
-        if (args != 0) {
-            message = "'" + action + "' takes nothing after it";
-            return false;
-        }
         return true;
     }
     if (action == "keydown" || action == "keyup") {
@@ -272,6 +275,9 @@ bool ParseReplay(const std::string& text, ReplayFile& file, ScriptError& error) 
     long long lastTime = 0;
     bool closed = false;
     bool sawLine = false;
+    std::vector<std::string> words;
+    // A recording's lines are about a dozen characters each: room for them at once, within reason.
+    file.events.reserve(std::min<size_t>(text.size() / 12, 1 << 18));
     while (begin < text.size()) {
         size_t end = text.find('\n', begin);
         if (end == std::string::npos) end = text.size();
@@ -279,19 +285,23 @@ bool ParseReplay(const std::string& text, ReplayFile& file, ScriptError& error) 
         if (end - begin > kMaxReplayLineLength) {
             return Fail(error, lineNumber, "longer than " + std::to_string(kMaxReplayLineLength) + " characters");
         }
-        std::string line = text.substr(begin, end - begin);
+        const size_t lineBegin = begin;
         begin = end + 1;
-        if (line.find('\0') != std::string::npos) return Fail(error, lineNumber, "contains a NUL character");
-        std::vector<std::string> words = SplitWords(line);
+        if (std::memchr(text.data() + lineBegin, '\0', end - lineBegin)) {
+            return Fail(error, lineNumber, "contains a NUL character");
+        }
+        SplitWords(text, lineBegin, end, words);
         if (words.empty()) continue;
         std::string message;
-        if (words[0] == kReplayFormatWord) {
+        // Timed lines start with a digit; the version and header lines with a word.
+        const bool timed = words[0][0] >= '0' && words[0][0] <= '9';
+        if (!timed && words[0] == kReplayFormatWord) {
             if (sawLine) return Fail(error, lineNumber, "the version line must come first");
             if (!ParseVersion(words, file.version, message)) return Fail(error, lineNumber, message);
             sawLine = true;
             continue;
         }
-        if (IsHeaderWord(words[0])) {
+        if (!timed && IsHeaderWord(words[0])) {
             if (!ParseHeader(words, !file.events.empty(), file, message)) return Fail(error, lineNumber, message);
             sawLine = true;
             continue;

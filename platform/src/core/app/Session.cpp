@@ -8,6 +8,7 @@
 
 #include "Host/App.h"
 #include "app/AppRuntime.h"
+#include "app/PlaybackOutcome.h"
 #include "app/ReplayPlayer.h"
 #include "base/TimerQueue.h"
 #include "graphics/OutputScale.h"
@@ -167,6 +168,8 @@ namespace detail {
 
 namespace {
 
+PlaybackOutcome lastPlayback;
+
 void SaveScreenshotOrWarn(const Session& session, const std::string& path) {
     if (IsFailed(session.SaveScreenshot(path))) std::fprintf(stderr, "swishmo: cannot write screenshot %s\n", path.c_str());
 }
@@ -212,8 +215,14 @@ result PlayRecording(ApplicationInstanceFactory factory, const LaunchOptions& op
         player.PlayNext(*sessionRuntime);
     }
     if (!options.screenshot.empty() && !player.Failed()) SaveScreenshotOrWarn(session, options.screenshot);
+    int roundEnds = sessionRuntime->GetRoundEnds();
     r = session.End();
     player.StepDone();
+    lastPlayback.played = true;
+    lastPlayback.fits = !player.Failed();
+    lastPlayback.errorLine = player.ErrorLine();
+    lastPlayback.error = player.Error();
+    lastPlayback.roundEnds = roundEnds;
     if (player.Failed()) {
         SayReplayError(options, player);
         return E_INVALID_ARG;
@@ -222,6 +231,8 @@ result PlayRecording(ApplicationInstanceFactory factory, const LaunchOptions& op
 }
 
 }  // namespace
+
+const PlaybackOutcome& GetPlaybackOutcome() { return lastPlayback; }
 
 result RunHeadless(ApplicationInstanceFactory factory, const LaunchOptions& options) {
     // Before the start: the pictures are decoded at the density that fits it.

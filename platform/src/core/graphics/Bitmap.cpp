@@ -5,6 +5,7 @@
 
 #include "graphics/FrameRecorder.h"  // Required for: SettleRecordedFrame, SettleBeforeReading
 #include "graphics/FrontEnd.h"
+#include "graphics/NullRaster.h"
 #include "graphics/OutputScale.h"  // Required for: GetOutputScale
 
 namespace Host {
@@ -85,7 +86,9 @@ result Bitmap::Construct(int width, int height, BitmapPixelFormat format) {
     if (data_) return E_INVALID_STATE;
     if (width <= 0 || height <= 0 || width > detail::kMaxSide || height > detail::kMaxSide) return E_INVALID_ARG;
     if (format != BITMAP_PIXEL_FORMAT_ARGB8888 && format != BITMAP_PIXEL_FORMAT_RGB565) return E_INVALID_ARG;
-    std::unique_ptr<detail::RasterSurface> surface = detail::NewPictureSurface(width, height, format);
+    std::unique_ptr<detail::RasterSurface> surface = detail::IsNullOutput()
+                                                         ? detail::NewNullSurface(width, height, format)
+                                                         : detail::NewPictureSurface(width, height, format);
     if (!surface) return E_OUT_OF_MEMORY;
     detail::AdoptRaster(*this, std::move(surface));
     return E_SUCCESS;

@@ -9,6 +9,7 @@
 
 #include "graphics/FrameRecorder.h"  // Required for: FrameRecorder, SettleRecordedFrame
 #include "graphics/FrontEnd.h"
+#include "graphics/NullRaster.h"
 #include "graphics/OutputScale.h"  // Required for: kFormWidth, kFormHeight
 
 namespace Host {
@@ -161,7 +162,9 @@ result Canvas::Construct() { return Construct(Rectangle(0, 0, detail::kFormWidth
 result Canvas::Construct(const Rectangle& bounds) {
     if (data_) return E_INVALID_STATE;
     if (!detail::IsDrawableSize(bounds)) return E_INVALID_ARG;
-    std::unique_ptr<detail::RasterSurface> surface = detail::NewCanvasSurface(bounds.width, bounds.height);
+    std::unique_ptr<detail::RasterSurface> surface =
+        detail::IsNullOutput() ? detail::NewNullSurface(bounds.width, bounds.height, BITMAP_PIXEL_FORMAT_ARGB8888)
+                               : detail::NewCanvasSurface(bounds.width, bounds.height);
     if (!surface) return E_OUT_OF_MEMORY;
     data_ = new detail::CanvasData(std::make_shared<detail::SharedSurface>(std::move(surface)));
     return Clear(Color::COLOR_BLACK);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "graphics/OutputScale.h"
+#include "graphics/NullRaster.h"
 #include "io/VirtualPath.h"
 #include "media/PictureDecoder.h"
 
@@ -63,7 +64,9 @@ Graphics::Bitmap* Image::DecodeN(const String& path, Graphics::BitmapPixelFormat
         why = E_INVALID_ARG;
     } else {
         const int density = Graphics::detail::DensityForScale(Graphics::detail::GetOutputScale());
-        bitmap = detail::DecodePicture(path.ToUtf8(), pixelFormat, density, why);
+        // Output nobody sees needs only the picture's size.
+        bitmap = Graphics::detail::IsNullOutput() ? detail::DecodePictureSize(path.ToUtf8(), pixelFormat, why)
+                                                  : detail::DecodePicture(path.ToUtf8(), pixelFormat, density, why);
     }
     SetLastResult(bitmap ? E_SUCCESS : why);
     return bitmap;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "io/VirtualPath.h"
+#include "graphics/NullRaster.h"
 #include "media/ClipBackend.h"
 
 namespace Host {
@@ -29,7 +30,7 @@ struct PlayerData {
     int state = PLAYER_STATE_CREATED;
     int volume = 100;  // a fresh player plays at full volume
     bool looping = false;
-    std::unique_ptr<ClipBackend> clip = NewClipBackend();
+    std::unique_ptr<ClipBackend> clip = Graphics::detail::IsNullOutput() ? NewSilentClip() : NewClipBackend();
 };
 
 }  // namespace detail
