@@ -278,10 +278,12 @@
     location.search = '?' + next.toString().replace(/%2F/g, '/');
   }
 
-  const isMine = (row) => (lastAnswer && row.id === lastAnswer.id) || (playerName() && row.name === playerName());
+  let ownRowId = '';  // the id of the player's row in today's table, as the server says
+  const isMine = (row) => row.id === ownRowId || (lastAnswer && row.id === lastAnswer.id) ||
+    (playerName() !== '' && row.name === playerName());
 
-  async function fetchRows(path) {
-    const response = await request(path);
+  async function fetchRows(path, headers) {
+    const response = await request(path, headers ? { headers } : {});
     const body = await answerJson(response);
     if (!response.ok || !body) throw new Error(refusal(response.status, body).text);
     const rows = Array.isArray(body) ? body : Array.isArray(body.rows) ? body.rows : [];
@@ -412,9 +414,17 @@
       body);
     if (table$.hidden) { cover(true); open(table$); }
     try {
-      const rows = await fetchRows(board === 'daily' ? '/boards/daily/' + todayUtc() + '?limit=20' : '/boards/all?limit=20');
+      const daily = '/boards/daily/' + todayUtc();
+      const rows = await fetchRows(board === 'daily' ? daily + '?limit=20' : '/boards/all?limit=20');
       if (tableBoard !== board) return;
-      const own = rows.find(isMine);
+      // The player's own row of the day, wherever it stands: the table centred on it, one row long.
+      const key = (readHome(kKeyFile) || '').trim();
+      let aroundRow = null;
+      if (board === 'daily' && key) {
+        const around = await fetchRows(daily + '?limit=1&around=1', { 'X-Player-Key': key }).catch(() => []);
+        if (around.length === 1) { aroundRow = around[0]; ownRowId = aroundRow.id; }
+      }
+      const own = rows.find(isMine) || aroundRow;
       const mineText = own ? 'Your row: rank ' + own.rank + ', score ' + own.score + '.'
         : playerName() ? 'You are not in this table\u2019s top 20 yet.' : 'Post a round to get a row of your own.';
       body.replaceChildren(tableList(rows, board === 'daily' ? 'Today\u2019s top 20' : 'All-time top 20', isMine),

@@ -1,6 +1,6 @@
 // The launcher's score commands against the real swishmo-server of the build, started here on
-// 127.0.0.1 with a free port and a data folder of its own, its wall clock run 100 times as fast by
-// faketime (a round's 100 s of real time pass in one): today's challenge played from a script is
+// 127.0.0.1 with a free port and a data folder of its own, its wall clock run 1000 times as fast by
+// faketime (a round's 100 s of real time pass in a tenth of a second): today's challenge played from a script is
 // posted and ranked, a tampered recording is refused with the server's reason, and with no server
 // at the address every command says so and exits 1. The server tests are skipped where the build
 // has no server.
@@ -55,7 +55,7 @@ std::string TodayUtc() {
     return buf;
 }
 
-// swishmo-server on a free port, its clock starting at 01:00 UTC today and running 100 times as
+// swishmo-server on a free port, its clock starting at 01:00 UTC today and running 1000 times as
 // fast (the monotonic clock stays real). Stopped by its pid.
 class ScoreServer {
 public:
@@ -68,7 +68,7 @@ public:
             dup2(out[1], 2);
             close(out[0]);
             setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
-            std::string fake = "@" + TodayUtc() + " 01:00:00 x100";
+            std::string fake = "@" + TodayUtc() + " 01:00:00 x1000";
             std::string server = build + "/swishmo-server", launcher = build + "/swishmo";
             execlp("faketime", "faketime", "-f", fake.c_str(), server.c_str(), "--listen", "127.0.0.1:0", "--data",
                    data.c_str(), "--launcher", launcher.c_str(), static_cast<char*>(nullptr));
