@@ -403,6 +403,14 @@
   const table$ = panel('challenge-table', 'Tables', 'wide-panel');
   let tableBoard = 'daily';
 
+  // The data folder (the player's name and key) is there once the module has started.
+  function homeReady() {
+    return new Promise((resolve) => {
+      const check = () => (started() ? resolve() : setTimeout(check, 100));
+      check();
+    });
+  }
+
   async function showTable(board) {
     tableBoard = board;
     const tab = (which, text) => button(text, () => showTable(which), {
@@ -414,6 +422,7 @@
       body);
     if (table$.hidden) { cover(true); open(table$); }
     try {
+      await homeReady();
       const daily = '/boards/daily/' + todayUtc();
       const rows = await fetchRows(board === 'daily' ? daily + '?limit=20' : '/boards/all?limit=20');
       if (tableBoard !== board) return;
@@ -492,11 +501,13 @@
   }
 
   // The ticketed round's recording, once the game keeps it on the results screen.
+  // A recording already there when the page started is an earlier page's: it is not offered again.
   function watchForRound() {
-    let lastKept = null;
+    let lastKept = null, first = true;
     setInterval(() => {
       if (!started()) return;
       const text = readHome('last-round.replay');
+      if (first) { first = false; lastKept = seenRecording = text; return; }
       if (text !== lastKept) { lastKept = text; thrown = false; }
       if (!ticket || !text || text === seenRecording || !text.includes('\nticket ' + ticket.ticket + '\n')) return;
       seenRecording = text;

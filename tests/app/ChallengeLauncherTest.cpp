@@ -56,7 +56,7 @@ std::string TodayUtc() {
 }
 
 // swishmo-server on a free port, its clock starting at 01:00 UTC today and running 1000 times as
-// fast (the monotonic clock stays real). Stopped by its pid.
+// fast (the monotonic clock stays real). Stopped by its process group.
 class ScoreServer {
 public:
     bool Start(const std::string& build, const std::string& data, std::string& log) {
@@ -64,6 +64,8 @@ public:
         if (pipe(out) != 0) return false;
         pid_ = fork();
         if (pid_ == 0) {
+            // A group of its own: faketime runs the server as its child, and both are stopped together.
+            setpgid(0, 0);
             dup2(out[1], 1);
             dup2(out[1], 2);
             close(out[0]);
@@ -91,7 +93,7 @@ public:
     }
     void Stop() {
         if (pid_ > 0) {
-            kill(pid_, SIGTERM);
+            kill(-pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }

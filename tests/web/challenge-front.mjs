@@ -21,7 +21,7 @@ const kTypes = {
 };
 
 const children = new Set();
-process.once('exit', () => { for (const c of children) c.kill('SIGKILL'); });
+process.once('exit', () => { for (const signal of children) signal('SIGKILL'); });
 
 // swishmo-server with a data folder of its own; fake: a faketime spec ("@2027-01-02 12:00:00 x40")
 // under which its wall clock runs. Resolves once it prints its address.
@@ -29,12 +29,14 @@ export function startServer({ fake = '', args = [] } = {}) {
   const data = mkdtempSync(path.join(os.tmpdir(), 'swishmo-challenge-'));
   const command = [serverBinary, '--listen', '127.0.0.1:0', '--data', data, '--site', site,
     '--launcher', path.join(build, 'swishmo'), ...args];
+  // A process group of its own: faketime runs the server as its child; both are stopped together.
   const child = fake
     ? spawn('faketime', ['-f', fake, ...command], { env: { ...process.env, FAKETIME_DONT_FAKE_MONOTONIC: '1' },
-      stdio: ['ignore', 'pipe', 'pipe'] })
-    : spawn(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'pipe'] });
-  children.add(child);
-  child.once('exit', () => children.delete(child));
+      stdio: ['ignore', 'pipe', 'pipe'], detached: true })
+    : spawn(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  const signal = (name) => { try { process.kill(-child.pid, name); } catch (e) { /* gone already */ } };
+  children.add(signal);
+  child.once('exit', () => children.delete(signal));
   let log = '';
   return new Promise((resolve, reject) => {
     const seen = (chunk) => {
@@ -45,8 +47,14 @@ export function startServer({ fake = '', args = [] } = {}) {
         url: m[1], data, log: () => log,
         stop: async () => {
           if (child.exitCode === null && child.signalCode === null) {
-            await new Promise((done) => { child.once('exit', done); child.kill('SIGTERM'); });
+            await new Promise((done) => {
+              const late = setTimeout(() => signal('SIGKILL'), 8000);
+              child.once('exit', () => { clearTimeout(late); done(); });
+              signal('SIGTERM');
+            });
           }
+          // Whatever of the group outlived the server's own drain (a stuck playback) goes now.
+          signal('SIGKILL');
           rmSync(data, { recursive: true, force: true });
         },
       });

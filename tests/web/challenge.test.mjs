@@ -1,5 +1,5 @@
 // Today's challenge in the page, in every engine, against the real swishmo-server of the build (its
-// clock run 50 times as fast by faketime, so that a round's real time passes while the page's clock,
+// clock run 200 times as fast by faketime, so that a round's real time passes while the page's clock,
 // virtualClock, plays it in a few seconds): Today, a round thrown, posted, the rank and the row in
 // the table, Watch playing it to the round's own final state; a round finished while the server is
 // gone, kept through a reload and posted when it is back; the refusals (a used ticket, a round too
@@ -15,7 +15,7 @@ import { waitForFrames } from './harness.mjs';
 import { api, haveServer, startFront, startServer, todayUtc } from './challenge-front.mjs';
 import { findBall, runClock, throwBall } from './challenge-play.mjs';
 
-const fast = () => `@${todayUtc()} 01:00:00 x50`;
+const fast = () => `@${todayUtc()} 01:00:00 x200`;
 
 // The lines of a final state that a round's outcome is.
 const outcome = (state) => state.split('\n').filter((l) => /^(score|shots|state) /.test(l)).join('\n');
@@ -25,13 +25,26 @@ const shown = (page, selector, timeout = 20000) =>
   page.waitForFunction((s) => { const e = document.querySelector(s); return !!e && !e.hidden && e.offsetParent !== null; },
     selector, { timeout });
 
+// Waits until fn(arg) is true in the page, across the page's own navigations (an evaluation cut off
+// by one, or held up by it, is tried again).
+async function until(page, fn, arg, timeout = 30000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const attempt = page.evaluate(fn, arg).catch(() => false);
+    const late = new Promise((resolve) => setTimeout(() => resolve(false), 3000));
+    if (await Promise.race([attempt, late])) return;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${String(fn).slice(0, 120)}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 // Today pressed, the fresh game from the ticket's seed started, a throw from the ball's spot, the
 // clock run to the results screen: the post panel shows.
 async function playTodaysRound(page, { touch = false, wait = 1000 } = {}) {
   await shown(page, '#challenge-today');
   await clickOn(page, '#challenge-today');
-  await page.waitForFunction(() => /today=1/.test(location.search) && window.swishmo && window.swishmo.started &&
-    typeof Module.hostTicket === 'string', undefined, { timeout: 30000 });
+  await until(page, () => /today=1/.test(location.search) && !!window.swishmo && window.swishmo.started &&
+    typeof Module.hostTicket === 'string');
   await waitForFrames(page);
   await page.evaluate(() => window.testClock.pause());
   await runClock(page, wait, 100);
@@ -83,7 +96,7 @@ if (!haveServer) {
       const page = await open(touch ? devices.phoneLandscape : devices.desktop);
       const ticket = await playTodaysRound(page, { touch });
       await postAs(page, 'Ann ' + engine.name);
-      await page.waitForFunction(() => document.querySelector('#challenge-post[data-rank] .challenge-rows li.own'));
+      await page.waitForFunction(() => !!document.querySelector('#challenge-post[data-rank] .challenge-rows li.own'));
       const rank = Number(await page.evaluate(() => document.getElementById('challenge-post').dataset.rank));
       assert.ok(rank >= 1);
       // The round's own final state, as the page ends it.
@@ -100,10 +113,10 @@ if (!haveServer) {
       await page.reload();
       await shown(page, '#challenge-table-button');
       await clickOn(page, '#challenge-table-button');
-      await page.waitForFunction(() => document.querySelector('#challenge-table li.own .watch'));
+      await page.waitForFunction(() => !!document.querySelector('#challenge-table li.own .watch'));
       assert.match(await page.evaluate(() => document.querySelector('#challenge-table .reset').textContent), /resets at/);
       await clickOn(page, '#challenge-table li.own .watch');
-      await page.waitForFunction(() => /replay=api\/v1\/rounds\//.test(location.search));
+      await until(page, () => /replay=api\/v1\/rounds\//.test(location.search));
       const query = await page.evaluate(() => location.search);
       assert.equal(query, `?replay=api/v1/rounds/${row.id}/replay`);
       await page.goto(query + '&verify=1');
@@ -125,7 +138,7 @@ if (!haveServer) {
       // Kept in the data folder, which outlives the page as the save does.
       await page.waitForFunction(() => !window.swishmo.storage.pending);
       await page.reload();
-      await page.waitForFunction(() => window.swishmo && window.swishmo.started);
+      await until(page, () => !!window.swishmo && window.swishmo.started);
       await shown(page, '#challenge-note');
       assert.equal(await page.evaluate(() => document.getElementById('challenge-today')), null);
       front.down(false);
@@ -140,14 +153,15 @@ if (!haveServer) {
       const page = await open(devices.desktop);
       const ticket = await playTodaysRound(page);
       await postAs(page, 'Twice ' + engine.name);
-      await page.waitForFunction(() => document.querySelector('#challenge-post[data-rank]'));
+      await page.waitForFunction(() => !!document.querySelector('#challenge-post[data-rank]'));
       // The same ticket for another round: the page is given it again before it starts.
       const answer = (await api(server.url, '/tickets', { method: 'POST', headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify({ board: 'daily' }) })).body;
       await page.evaluate(([key, t]) => sessionStorage.setItem(key, JSON.stringify(t)),
         ['swishmo-challenge-ticket', { ...answer, ticket }]);
+      await page.evaluate(() => { window.earlierPage = true; });
       await page.goto('?today=1');
-      await page.waitForFunction(() => window.swishmo && window.swishmo.started && Module.hostTicket);
+      await until(page, () => !window.earlierPage && !!window.swishmo && window.swishmo.started && !!Module.hostTicket);
       await waitForFrames(page);
       await page.evaluate(() => window.testClock.pause());
       await runClock(page, 2500, 100);
@@ -155,7 +169,7 @@ if (!haveServer) {
       await runClock(page, 101000);
       await shown(page, '#challenge-post');
       await clickOn(page, '#challenge-post .primary');
-      await page.waitForFunction(() => document.querySelector('#challenge-post .refusal'));
+      await page.waitForFunction(() => !!document.querySelector('#challenge-post .refusal'));
       const refusal = await page.evaluate(() => document.querySelector('#challenge-post .refusal').dataset.code);
       assert.equal(refusal, 'ticket_used');
       assert.match(await panelText(page), /This ticket was used already/);
@@ -186,7 +200,7 @@ if (!haveServer) {
         const { page } = await served({});  // the server's clock is real: the round's 100 s have not passed
         await playTodaysRound(page);
         await postAs(page, 'Quick');
-        await page.waitForFunction(() => document.querySelector('#challenge-post .refusal'));
+        await page.waitForFunction(() => !!document.querySelector('#challenge-post .refusal'));
         assert.equal(await page.evaluate(() => document.querySelector('#challenge-post .refusal').dataset.code), 'too_fast');
         assert.match(await panelText(page), /sooner than it could have been played/);
       });
