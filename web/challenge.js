@@ -332,14 +332,12 @@
       if (chosen !== name) writeHome(kNameFile, chosen);
       showBusy('Posting\u2026');
       const entry = { recording, ticket: ticket.ticket, name: chosen };
-      keep(entry);
       const result = await post(entry);
       if (result.offline || (result.refusal && result.refusal.waits)) {
+        keep(entry);
         showKept(result.refusal);
         return;
       }
-      unkeep(entry.ticket);
-      noteKept();
       if (result.ok) {
         lastAnswer = result.answer;
         showPosted(result.answer);
