@@ -119,3 +119,9 @@ export async function api(serverUrl, pathname, options = {}) {
   try { body = JSON.parse(text); } catch (e) { body = text; }
   return { status: response.status, body };
 }
+
+// An init script: the page registers no service worker. Pages of these tests load again and again
+// from one origin; what they check is the API's side, which the worker never serves.
+export function noServiceWorker() {
+  if (navigator.serviceWorker) navigator.serviceWorker.register = () => Promise.resolve();
+}
