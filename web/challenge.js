@@ -3,7 +3,8 @@
 // game from its seed), the panel that posts the round when it reaches its results screen, the table
 // with Watch, and the rounds kept while the server cannot be reached, posted once it can.
 // The player's key, name and kept rounds are files of the data folder ("/Home/", kept as durably as
-// the save by Module.hostHome). Nothing shows when /api/v1/health does not answer.
+// the save by Module.hostHome). Nothing shows unless the page comes from a score server whose
+// /api/v1/health answers.
 // Loaded after page.js (window.Module) and replay.js, before the module itself.
 (function () {
   'use strict';
@@ -565,7 +566,19 @@
     }
   }, true);
 
+  // A score server names itself in the answers it serves the page with (a proxy in front passes
+  // that on); only then is its health asked, so a static host sees no request it cannot answer.
+  async function servedByScoreServer() {
+    try {
+      const response = await fetch(location.pathname, { method: 'HEAD', cache: 'no-store', credentials: 'same-origin' });
+      return /\bswishmo-server\b/.test(response.headers.get('server') || '');
+    } catch (e) {
+      return false;
+    }
+  }
+
   async function checkHealth() {
+    if (!await servedByScoreServer()) return false;
     try {
       const response = await request('/health', {}, kHealthWaitMs);
       return response.ok;

@@ -1,10 +1,10 @@
 // What the challenge's browser tests share: the real swishmo-server started on 127.0.0.1 (a free
-// port, its own data folder, optionally under faketime), and a front on 127.0.0.1 that serves the
-// built site at its root with the test's init scripts put into index.html (as engines.mjs does; no
-// engine's automation needs init scripts of its own then) and passes /api/ to the server. The front
-// can stop answering /api/ (the server "gone": connections are dropped) and come back.
+// port, its own data folder, optionally under faketime, serving the built site), and a front on
+// 127.0.0.1 that passes everything to it but puts the test's init scripts into index.html (as
+// engines.mjs does; no engine's automation needs init scripts of its own then). The front can stop
+// answering /api/ (the server "gone": connections are dropped) and come back.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
@@ -14,11 +14,6 @@ export const build = process.env.SWISHMO_BUILD_DIR || path.join(root, 'build');
 export const serverBinary = path.join(build, 'swishmo-server');
 export const haveServer = existsSync(serverBinary);
 
-const kTypes = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
-  '.webmanifest': 'application/manifest+json', '.json': 'application/json', '.png': 'image/png',
-  '.svg': 'image/svg+xml', '.ttf': 'font/ttf', '.data': 'application/octet-stream',
-};
 
 const children = new Set();
 process.once('exit', () => { for (const signal of children) signal('SIGKILL'); });
@@ -65,15 +60,14 @@ export function startServer({ fake = '', args = [] } = {}) {
   });
 }
 
-// The front: the site at / (init scripts, each a function, run first in index.html) and /api/ passed to
-// upstream. front.down(true) drops every /api/ request unanswered, as a server that is gone.
+// The front: every request passed to upstream (the server, which serves the site too), but
+// index.html has the init scripts (functions, run first) put into its head. front.down(true) drops
+// every /api/ request unanswered, as a server that is gone.
 export function startFront(upstream, initScripts = []) {
-  const siteRoot = path.resolve(site);
   const init = `<script>${initScripts.map((f) => `(${f})();`).join('\n')}</script>`;
   let apiDown = false;
   const target = new URL(upstream);
   const pass = (req, res) => {
-    if (apiDown) { req.socket.destroy(); return; }
     const forward = http.request({ host: target.hostname, port: target.port, method: req.method, path: req.url,
       headers: { ...req.headers, host: target.host } }, (answer) => {
       res.writeHead(answer.statusCode, answer.headers);
@@ -82,23 +76,23 @@ export function startFront(upstream, initScripts = []) {
     forward.on('error', () => req.socket.destroy());
     req.pipe(forward);
   };
+  const page = async (res) => {
+    const answer = await fetch(upstream + '/index.html', { cache: 'no-store' });
+    const body = Buffer.from((await answer.text()).replace('<head>', '<head>' + init));
+    const headers = Object.fromEntries(answer.headers);
+    delete headers['content-encoding'];
+    delete headers['transfer-encoding'];
+    headers['content-length'] = String(body.length);
+    res.writeHead(answer.status, headers).end(body);
+  };
   const handle = (req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
-    if (url.pathname.startsWith('/api/')) { pass(req, res); return; }
-    if (req.method !== 'GET') { res.writeHead(405).end(); return; }
-    let name;
-    try { name = decodeURIComponent(url.pathname.slice(1)) || 'index.html'; } catch (e) { res.writeHead(400).end(); return; }
-    const file = path.resolve(siteRoot, name);
-    if (!file.startsWith(siteRoot + path.sep)) { res.writeHead(403).end(); return; }
-    let body;
-    try {
-      if (!statSync(file).isFile()) throw new Error('not a file');
-      body = readFileSync(file);
-    } catch (e) { res.writeHead(404).end(); return; }
-    if (name === 'index.html') body = Buffer.from(body.toString('utf8').replace('<head>', '<head>' + init));
-    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-cache', 'Content-Length': body.length });
-    res.end(body);
+    if (url.pathname.startsWith('/api/') && apiDown) { req.socket.destroy(); return; }
+    if (req.method === 'GET' && (url.pathname === '/' || url.pathname === '/index.html')) {
+      page(res).catch(() => req.socket.destroy());
+      return;
+    }
+    pass(req, res);
   };
   const server = http.createServer(handle);
   server.keepAliveTimeout = 1000;

@@ -1,9 +1,32 @@
-// A stand-in for the score server's API, for looking at the page's panels where no swishmo-server is
-// built: it believes every round (score 50 unless X-Claimed-Score says otherwise), refuses a ticket
+// A stand-in for the score server (the built site and its API), for looking at the page's panels
+// where no swishmo-server is built: it believes every round (score 50 unless X-Claimed-Score says otherwise), refuses a ticket
 // used twice, and can be told to answer every post with one refusal (standin.refuseWith(status, code)).
 // The page tests run against the real server; this serves screenshots and trying the page by hand.
 import { randomBytes } from 'node:crypto';
+import { readFileSync, statSync } from 'node:fs';
 import http from 'node:http';
+import path from 'node:path';
+import { site } from './harness.mjs';
+
+const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.css': 'text/css', '.json': 'application/json', '.png': 'image/png', '.data': 'application/octet-stream' };
+
+// A file of the built site, answered as the server answers it (it names itself).
+function siteFile(res, pathname, head) {
+  const root = path.resolve(site);
+  const file = path.resolve(root, decodeURIComponent(pathname.slice(1)) || 'index.html');
+  let body;
+  try {
+    if (!file.startsWith(root + path.sep) || !statSync(file).isFile()) throw new Error('no such file');
+    body = readFileSync(file);
+  } catch (e) {
+    res.writeHead(404, { Server: 'swishmo-server' }).end();
+    return;
+  }
+  res.writeHead(200, { Server: 'swishmo-server', 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+    'Cache-Control': 'no-cache', 'Content-Length': body.length });
+  res.end(head ? undefined : body);
+}
 
 const b64 = (n) => randomBytes(n).toString('base64url');
 
@@ -12,7 +35,7 @@ export function startStandin() {
   const used = new Set();
   let refusal = null;
   const json = (res, status, body, extra = {}) => {
-    res.writeHead(status, { 'Content-Type': 'application/json', ...extra }).end(JSON.stringify(body));
+    res.writeHead(status, { Server: 'swishmo-server', 'Content-Type': 'application/json', ...extra }).end(JSON.stringify(body));
   };
   const table = (list) => {
     const best = new Map();
@@ -26,6 +49,7 @@ export function startStandin() {
     req.on('data', (c) => { body += c; });
     req.on('end', () => {
       const p = url.pathname;
+      if (!p.startsWith('/api/')) return siteFile(res, p, req.method === 'HEAD');
       if (p === '/api/v1/health') return json(res, 200, { ok: true });
       if (p === '/api/v1/tickets' && req.method === 'POST') {
         const day = new Date().toISOString().slice(0, 10);
