@@ -114,16 +114,14 @@ struct Scratch {
     }
 };
 
-// The round of tests/app/replay (a 90-second round and its results screen), recorded once.
+// The ticketed round of tests/app/replay: a 90-second round that ends on its first results frame,
+// as every round the server verifies does.
 const std::string& RecordedRound() {
-    static Scratch home;
     static std::string round;
     if (round.empty()) {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        RunQuietly({Launcher(), "--headless", "--seed", "7", "--res", ResFolder(), "--home", home.path, "--script",
-                    std::string(SWISHMO_SOURCE_DIR) + "/tests/app/replay/round.script"});
-        std::ifstream in(home.path + "/last-round.replay", std::ios::binary);
+        std::ifstream in(std::string(SWISHMO_SOURCE_DIR) + "/tests/app/replay/ticket-round.replay", std::ios::binary);
         std::ostringstream s;
         s << in.rdbuf();
         round = s.str();

@@ -114,15 +114,22 @@ std::vector<std::string> SomePlayers(const Board& board) {
     std::mt19937_64 random(7);
     std::vector<std::string> players;
     for (int i = 0; i < 4096; ++i)
-        players.push_back(Numbered("p", static_cast<long long>(random() % static_cast<unsigned long long>(board.players))));
+        players.push_back(
+            Numbered("p", static_cast<long long>(random() % static_cast<unsigned long long>(board.players))));
     return players;
 }
 
-// Runs read once per iteration; records the time per iteration under the database and the read's
-// kind, and at the large size reports it over the small size's as x_1k.
+// The median of some figures.
+double Median(std::vector<double> figures) {
+    std::sort(figures.begin(), figures.end());
+    return figures[figures.size() / 2];
+}
+
+// Runs read once per iteration. At 1,000 rounds it keeps the time per iteration of every run long
+// enough to count (repetitions included); at 1,000,000 it reports its own over their median as x_1k.
 template <typename Read>
 void MeasureRead(benchmark::State& state, Database database, const char* kind, Read read) {
-    static std::map<std::pair<Database, std::string>, double> perIterationAt1k;
+    static std::map<std::pair<Database, std::string>, std::vector<double>> perIterationAt1k;
     const long long rounds = state.range(0);
     Board& board = BoardOf(database, rounds);
     if (!board.store) {
@@ -137,12 +144,12 @@ void MeasureRead(benchmark::State& state, Database database, const char* kind, R
         next = (next + 1) % players.size();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double perIteration = seconds / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double perIteration =
+        seconds / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["fill_s"] = board.fillSeconds;
-    if (rounds == 1000) perIterationAt1k[{database, kind}] = perIteration;
-    auto small = perIterationAt1k.find({database, kind});
-    if (rounds != 1000 && small != perIterationAt1k.end() && small->second > 0)
-        state.counters["x_1k"] = perIteration / small->second;
+    std::vector<double>& small = perIterationAt1k[{database, kind}];
+    if (rounds == 1000 && state.iterations() >= 1000) small.push_back(perIteration);
+    if (rounds != 1000 && !small.empty()) state.counters["x_1k"] = perIteration / Median(small);
 }
 
 template <Database database>

@@ -60,6 +60,7 @@ std::string UsageText() {
            "  --read-timeout MS       to read a request (10000)\n"
            "  --write-timeout MS      to write an answer (10000)\n"
            "  --idle-timeout MS       a kept-alive connection waiting for its next request (30000)\n"
+           "  --max-connections N     open connections at once (4096)\n"
            "  --rate-rounds N         rounds a minute per address (10)\n"
            "  --rate-reads N          other calls a minute per address (120)\n"
            "  --allowance-ms MS       how much faster than its own length a round may arrive (5000)\n"
@@ -141,6 +142,9 @@ bool ParseOptions(int argc, char** argv, ServerOptions& o, std::string& error) {
         } else if (arg == "--idle-timeout") {
             if (!number(100, 3600000, n)) return false;
             o.idleTimeoutMs = static_cast<int>(n);
+        } else if (arg == "--max-connections") {
+            if (!number(1, 1000000, n)) return false;
+            o.maxConnections = static_cast<int>(n);
         } else if (arg == "--rate-rounds") {
             if (!number(1, 1000000, n)) return false;
             o.rateRounds = static_cast<int>(n);

@@ -26,11 +26,14 @@ struct ServerOptions {
     int readThreads = 4;
     std::string trustProxy;
 
-    long long maxBody = 1LL << 20;  // no real round comes near it (a 90 s round is some 100 KiB)
+    // A one-throw round records some 90 KiB (frames, timers, clock readings); input at every frame of
+    // the whole round adds about as much again, so 1 MiB holds any real round several times over.
+    long long maxBody = 1LL << 20;
     long long maxHeader = 8 << 10;
     int readTimeoutMs = 10000;
     int writeTimeoutMs = 10000;
     int idleTimeoutMs = 30000;
+    int maxConnections = 4096;
     int rateRounds = 10;   // per minute per address
     int rateReads = 120;   // per minute per address
     long long allowanceMs = 5000;

@@ -158,6 +158,7 @@ int Serve(const ServerOptions& o) {
     http.readTimeoutMs = o.readTimeoutMs;
     http.writeTimeoutMs = o.writeTimeoutMs;
     http.idleTimeoutMs = o.idleTimeoutMs;
+    http.maxConnections = o.maxConnections;
     http.trustProxy = o.trustProxy;
     HttpServer server(io, http, [&api](Request request, std::function<void(Response)> done) {
         api.Handle(std::move(request), std::move(done));

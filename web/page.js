@@ -1,8 +1,9 @@
-// The page around the module: lays the 800x480 field out as large as the safe area allows (aspect
-// kept, centred), the corner's controls in the margin (the buttons that save the last and the best
-// round, and the full-screen icon where the Fullscreen API works), the how-to line
-// over the field until the first throw, the prompt to turn a phone held upright, notices, the service
-// worker, and a plain message when the browser has no WebAssembly. The module (swishmo.js) loads last.
+// The page around the module: the 800x480 field laid out by the style sheet as large as the safe area
+// allows (aspect kept, in whole CSS pixels, final at the first paint), the corner's controls in the
+// margin (the sound control, the buttons that save the last and the best round, and the full-screen
+// icon where the Fullscreen API works), the how-to line over the field until the first throw, the
+// prompt to turn a phone held upright, notices, the service worker, and a plain message when the
+// browser has no WebAssembly. The module (swishmo.js) loads last.
 (function () {
   'use strict';
   const canvas = document.getElementById('screen');
@@ -15,7 +16,7 @@
   const corner = document.getElementById('corner');
   // A phone held upright: too narrow for the field, so the page asks to turn it.
   const upright = window.matchMedia('(orientation: portrait) and (max-width: 600px)');
-  const kIconBand = 40;  // CSS pixels of margin the corner's controls need beside the field
+  const kIconBand = 52;  // CSS pixels of margin the corner's controls need (--band of #field)
 
   function say(text) {
     status.textContent = text;
@@ -37,29 +38,14 @@
     return document.fullscreenEnabled === true && typeof document.documentElement.requestFullscreen === 'function';
   }
 
-  // The field in a w x h area: as large as fits, centred. The corner's controls (the save buttons,
-  // and the full-screen icon where it shows) sit in the top right corner: in a column where the side
-  // margins are wide enough, in a row where the top and bottom ones are; where neither is, a band is
-  // kept for them at the top or the right, whichever costs the field less, and the field is centred in
-  // the rest. They never cover the field, whose touches are the game's.
-  function fieldBox(w, h) {
-    const fit = (width, height) => Math.max(0, Math.min(width / 800, height / 480));
-    const scale = fit(w, h);
-    if (w - 800 * scale >= 2 * kIconBand) return { scale, top: 0, right: 0, row: false };
-    if (h - 480 * scale >= 2 * kIconBand) return { scale, top: 0, right: 0, row: true };
-    const besideRight = fit(w - kIconBand, h), belowTop = fit(w, h - kIconBand);
-    return besideRight >= belowTop ? { scale: besideRight, top: 0, right: kIconBand, row: false }
-      : { scale: belowTop, top: kIconBand, right: 0, row: true };
-  }
-
+  // The style sheet places the field, leaving the band the corner's controls need at the right where
+  // the side margin has room, else at the top; the controls then stand in a column or a row there, and
+  // show only once placed. They never cover the field, whose touches are the game's.
   function layout() {
     fullscreenButton.hidden = !fullscreenWorks();
-    const box = fieldBox(stage.clientWidth, stage.clientHeight);
-    field.style.width = Math.floor(800 * box.scale) + 'px';
-    field.style.height = Math.floor(480 * box.scale) + 'px';
-    field.style.marginTop = box.top + 'px';
-    field.style.marginRight = box.right + 'px';
-    corner.classList.toggle('row', box.row);
+    const f = field.getBoundingClientRect(), s = stage.getBoundingClientRect();
+    corner.classList.toggle('row', s.right - f.right < kIconBand - 0.5);
+    document.documentElement.classList.add('laid-out');
   }
 
   // Upright, the game waits as when hidden: no frames, the clock stopped, sounds paused.
@@ -92,6 +78,37 @@
     if (window.Module && Module.hostPage) Module.hostPage.toggleFullscreen();
   }
 
+  // The sound control, for players without keys: a tap mutes or unmutes the whole output (the choice
+  // kept over reloads, whichever of the button and the M key made it), the two buttons beside it step
+  // the volume as the Up and Down keys do. The icon shows the mute, and by its waves how loud it is.
+  const kSoundKey = 'swishmo-sound';
+  const soundButton = document.getElementById('sound');
+
+  function savedMuted() {
+    try { return localStorage.getItem(kSoundKey) === 'muted'; } catch (e) { return false; }
+  }
+
+  function showSound({ muted, volume }) {
+    soundButton.setAttribute('aria-pressed', muted ? 'true' : 'false');
+    soundButton.title = muted ? 'Sound off: tap to turn it on' : 'Sound on: tap to mute';
+    soundButton.dataset.level = String(volume <= 0 ? 0 : volume < 34 ? 1 : volume < 67 ? 2 : 3);
+    // Kept only while muted: a page with its sound on leaves the storage as it found it.
+    try {
+      if (muted) localStorage.setItem(kSoundKey, 'muted');
+      else localStorage.removeItem(kSoundKey);
+    } catch (e) { /* not kept here */ }
+  }
+
+  function setUpSound() {
+    soundButton.setAttribute('aria-pressed', savedMuted() ? 'true' : 'false');
+    const page = () => (window.Module && Module.hostPage) || null;
+    soundButton.addEventListener('click', () => {
+      if (page()) page().setMuted(soundButton.getAttribute('aria-pressed') !== 'true');
+    });
+    document.getElementById('volume-down').addEventListener('click', () => { if (page()) page().stepVolume(false); });
+    document.getElementById('volume-up').addEventListener('click', () => { if (page()) page().stepVolume(true); });
+  }
+
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
   if (openedFullscreen.addEventListener) openedFullscreen.addEventListener('change', layout);
@@ -99,6 +116,7 @@
   else upright.addListener(followOrientation);
   fullscreenButton.addEventListener('click', toggleFullscreen);
   setUpHowto();
+  setUpSound();
   layout();
   followOrientation();
 
@@ -107,8 +125,11 @@
     return;
   }
 
+  // The service worker starts once the game has its files (it fetches what the page has not), so that
+  // nothing it fetches delays the first frame.
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+    window.addEventListener('swishmo-loaded', () => navigator.serviceWorker.register('sw.js').catch(() => {}),
+      { once: true });
   }
 
   // A module whose code or data fails to load aborts, or throws (or rejects) from its loader: either
@@ -127,6 +148,8 @@
   window.Module = {
     canvas,
     fieldCovered: upright.matches,
+    startMuted: savedMuted(),
+    onSoundChanged: showSound,
     onStorageRefused() {
       if (storageNoticeShown) return;
       storageNoticeShown = true;

@@ -3,12 +3,23 @@
 const VERSION = '@SITE_VERSION@';
 const FILES = [@SITE_FILES@];
 const CACHE = 'swishmo-' + VERSION;
+// Names that carry their content's hash (name.<hex>.ext) never change content.
+const kHashedName = /\.[0-9a-f]{10}\.[A-Za-z0-9]+$/;
 
-// Each file is fetched past the browser's HTTP cache: a host that sends max-age would otherwise hand
-// a new version the files of the one before.
+// A hashed file an older version kept is taken from there; one the page has just fetched comes from
+// the browser's HTTP cache. Every other file is fetched past that cache: a host that sends max-age
+// would otherwise hand a new version the files of the one before.
+function fetchForCache(file) {
+  if (!kHashedName.test(file)) return fetch(new Request(file, { cache: 'reload' }));
+  return caches.match(file).then((kept) => kept || fetch(new Request(file, { cache: 'force-cache' })));
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' }))))
+    .then((cache) => Promise.all(FILES.map((file) => fetchForCache(file).then((response) => {
+      if (!response.ok) throw new Error(file + ': HTTP ' + response.status);
+      return cache.put(file, response);
+    }))))
     .then(() => self.skipWaiting()));
 });
 

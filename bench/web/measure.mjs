@@ -23,14 +23,17 @@ function files(dir) {
 }
 
 const kb = (n) => (n / 1024).toFixed(0) + ' KiB';
+// A file's precompressed siblings (name.br, name.gz) are what a server sends instead of it.
+const sent = (f, suffix, compress) => {
+  try { return statSync(f + suffix).size; } catch (e) { return Math.min(statSync(f).size, compress(readFileSync(f)).length); }
+};
 let raw = 0, gzip = 0, brotli = 0;
-for (const f of files(site)) {
-  const bytes = readFileSync(f);
-  raw += bytes.length;
-  gzip += zlib.gzipSync(bytes, { level: 9 }).length;
-  brotli += zlib.brotliCompressSync(bytes).length;
+for (const f of files(site).filter((f) => !/\.(br|gz)$/.test(f))) {
+  raw += statSync(f).size;
+  gzip += sent(f, '.gz', (b) => zlib.gzipSync(b, { level: 9 }));
+  brotli += sent(f, '.br', (b) => zlib.brotliCompressSync(b));
 }
-console.log(`site: ${kb(raw)} as files, ${kb(gzip)} gzip -9, ${kb(brotli)} brotli`);
+console.log(`site: ${kb(raw)} as files, ${kb(gzip)} gzip, ${kb(brotli)} brotli (the smaller of each file and its encoding)`);
 
 // The game's start spots, read from its source so that the throws start where a ball waits.
 const source = readFileSync(path.join(root, 'game/SwishmoGame.cpp'), 'utf8');

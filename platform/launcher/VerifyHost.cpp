@@ -185,10 +185,26 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard) {
 // (SIGKILL). The host compares the exact CPU time with the limit afterwards.
 rlim_t CpuLimitSeconds(double seconds) { return static_cast<rlim_t>(std::max(1.0, std::ceil(seconds))); }
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory: a build with it cannot
+// live under an address-space limit, so there the memory limit is left to the sandbox.
+#if defined(__SANITIZE_ADDRESS__)
+const bool kAddressSpaceLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool kAddressSpaceLimited = false;
+#else
+const bool kAddressSpaceLimited = true;
+#endif
+#else
+const bool kAddressSpaceLimited = true;
+#endif
+
 void ApplyLimits(const Limits& limits) {
     rlim_t cpu = CpuLimitSeconds(limits.cpuSeconds);
     SetLimit(RLIMIT_CPU, cpu, cpu + 1);
-    SetLimit(RLIMIT_AS, static_cast<rlim_t>(limits.memoryBytes), static_cast<rlim_t>(limits.memoryBytes));
+    if (kAddressSpaceLimited) {
+        SetLimit(RLIMIT_AS, static_cast<rlim_t>(limits.memoryBytes), static_cast<rlim_t>(limits.memoryBytes));
+    }
     SetLimit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.fileBytes), static_cast<rlim_t>(limits.fileBytes));
     SetLimit(RLIMIT_NOFILE, static_cast<rlim_t>(limits.openFiles), static_cast<rlim_t>(limits.openFiles));
     SetLimit(RLIMIT_CORE, 0, 0);

@@ -142,6 +142,8 @@ Response Api::Error(int status, const std::string& code, const std::string& mess
 
 Response Api::Refuse(int status, const std::string& code, const std::string& message) {
     metrics_.CountRefusal(code);
+    // Floods of these are counted, not logged line by line; nor is the client's address ever logged.
+    if (code != "rate_limited" && code != "busy") LogLine("refused " + std::to_string(status) + " " + code);
     return Error(status, code, message);
 }
 
@@ -210,7 +212,7 @@ void Api::Handle(Request request, Done done) {
     }
     if (route == "health") {
         int logic = config_.logic;
-        Read(request, route, answer, [logic](Store& store) {
+        Read(route, answer, [logic](Store& store) {
             bool ok = store.Ping();
             return JsonAnswer(ok ? 200 : 503, json{{"ok", ok}, {"database", ok}, {"logic", logic}});
         });
@@ -249,13 +251,13 @@ void Api::Handle(Request request, Done done) {
             }
             aroundHash = Sha256Hex(key);
         }
-        Read(request, route, answer, [day, limit, aroundHash](Store& store) {
+        Read(route, answer, [day, limit, aroundHash](Store& store) {
             return JsonAnswer(200, TableJson(store.DailyTable(kDailyBoard, day, limit, aroundHash)));
         });
         return;
     }
     if (route == "all") {
-        Read(request, route, answer, [limit](Store& store) { return JsonAnswer(200, TableJson(store.AllTimeTable(limit))); });
+        Read(route, answer, [limit](Store& store) { return JsonAnswer(200, TableJson(store.AllTimeTable(limit))); });
         return;
     }
     std::string id = parts[1];
@@ -264,7 +266,7 @@ void Api::Handle(Request request, Done done) {
         return;
     }
     bool replay = route == "replay";
-    Read(request, route, answer, [id, replay](Store& store) {
+    Read(route, answer, [id, replay](Store& store) {
         std::optional<RoundRecord> round = store.FindRound(id, replay, false);
         if (!round) return Error(404, "not_found", "There is no such round.");
         if (replay) {
@@ -279,9 +281,7 @@ void Api::Handle(Request request, Done done) {
     });
 }
 
-void Api::Read(const Request& request, const std::string& route, const Done& done,
-               std::function<Response(Store&)> read) {
-    (void)request;
+void Api::Read(const std::string& route, const Done& done, std::function<Response(Store&)> read) {
     WorkerJob job;
     job.run = [this, done, read, route](WorkerTools& tools) {
         if (!tools.store) {

@@ -51,8 +51,8 @@ private:
     void Verify(const std::shared_ptr<RoundJob>& job, WorkerTools& tools);
     Response Commit(const std::shared_ptr<RoundJob>& job, Store& store, int score);
     static Response StoredAnswer(const std::string& answer);
-    void Read(const Request& request, const std::string& route, const Done& done,
-              std::function<Response(Store&)> read);
+    /// Runs read on a read worker's store connection and answers with what it returns.
+    void Read(const std::string& route, const Done& done, std::function<Response(Store&)> read);
     Response Refuse(int status, const std::string& code, const std::string& message);
     Response Busy(const std::string& code, const std::string& message);
     bool TakeRate(RateLimiter& limiter, const Request& request, const Done& done);

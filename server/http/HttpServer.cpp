@@ -45,10 +45,13 @@ std::string ErrorBody(const std::string& code, const std::string& message) {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, HttpServer& server) : stream_(std::move(socket)), server_(server) {
+        server_.ConnectionOpened();
         beast::error_code ec;
         tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
         if (!ec) peer_ = remote.address().to_string();
     }
+
+    ~Session() { server_.ConnectionClosed(); }
 
     void Start() { net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Read(); }); }
 
@@ -68,6 +71,19 @@ private:
         if (ec) return OnReadError(ec);
         // The body gets the read timeout of its own, so an idle wait does not eat into it.
         stream_.expires_after(std::chrono::milliseconds(server_.Settings().readTimeoutMs));
+        if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
+            // Clients that ask (curl does for larger bodies) wait for this before they send the body.
+            auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+            http::async_write(stream_, *go, [self = shared_from_this(), go](beast::error_code ec, std::size_t) {
+                if (ec) return self->Close();
+                self->ReadBody();
+            });
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
@@ -229,7 +245,13 @@ void HttpServer::Accept() {
     acceptor_->async_accept(net::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor_->is_open()) return;
         if (!ec) {
-            std::make_shared<Session>(std::move(socket), *this)->Start();
+            if (connections_ < settings_.maxConnections) {
+                std::make_shared<Session>(std::move(socket), *this)->Start();
+            } else {
+                // Over the cap: closed at once, before anything is read or held for it.
+                beast::error_code ignored;
+                socket.close(ignored);
+            }
             Accept();
             return;
         }

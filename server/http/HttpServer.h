@@ -23,6 +23,7 @@ struct HttpSettings {
     int readTimeoutMs = 10000;
     int writeTimeoutMs = 10000;
     int idleTimeoutMs = 30000;
+    int maxConnections = 4096;  // open connections; more are closed as they arrive
     std::string trustProxy;  // only this peer's X-Forwarded-For is believed
 };
 
@@ -46,6 +47,8 @@ public:
     bool Draining() const { return draining_; }
     void RequestStarted() { ++pending_; }
     void RequestEnded() { --pending_; }
+    void ConnectionOpened() { ++connections_; }
+    void ConnectionClosed() { --connections_; }
 
 private:
     void Accept();
@@ -58,6 +61,7 @@ private:
     int port_ = 0;
     std::atomic<bool> draining_{false};
     std::atomic<int> pending_{0};
+    std::atomic<int> connections_{0};
 };
 
 /// The client's address: the peer, or the last address of X-Forwarded-For when the peer is the

@@ -13,10 +13,23 @@
 #include "playback/Sandbox.h"
 #include "playback/VerifyProtocol.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SWISHMO_SERVER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SWISHMO_SERVER_ASAN 1
+#endif
+#endif
+
 namespace swishmo {
 namespace server {
 
 namespace {
+#ifdef SWISHMO_SERVER_ASAN
+const bool kAddressSpaceCapped = false;
+#else
+const bool kAddressSpaceCapped = true;
+#endif
 
 using playback::AwaitedText;
 using playback::Exchange;
@@ -163,7 +176,9 @@ private:
                                  "--limit-wall", std::to_string(l.wallMilliseconds)});
         playback::ChildSpec spec;
         // The host's own address space is capped as each round's is: the rounds are forked from it.
-        spec.addressSpaceBytes = l.memoryBytes;
+        // A sanitizer build's launcher reserves terabytes for its shadow memory and cannot start
+        // under the cap; it is of the same build as this server, so the server's own build tells.
+        spec.addressSpaceBytes = kAddressSpaceCapped ? l.memoryBytes : 0;
         if (config_.sandbox) {
             spec.argv = playback::SandboxCommand(bwrap_, files_, host, l.tmpBytes);
             spec.env = {"PATH=/usr/bin:/bin"};

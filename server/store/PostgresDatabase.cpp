@@ -15,9 +15,17 @@ const char* const kSchemaLockArgs = "1398230861, 1";
 
 void IgnoreNotice(void*, const char*) {}
 
-std::string Trimmed(const char* text) {
-    std::string s = text ? text : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+// libpq's message on one line: its line breaks and indents become single spaces.
+std::string OneLine(const char* text) {
+    std::string s;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        const bool space = *p == '\n' || *p == '\t' || *p == '\r' || *p == ' ';
+        if (!space)
+            s += *p;
+        else if (!s.empty() && s.back() != ' ')
+            s += ' ';
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
@@ -27,8 +35,9 @@ PostgresDatabase::PostgresDatabase(const std::string& url, int connectTimeoutSec
     const std::string timeout = std::to_string(connectTimeoutSeconds > 0 ? connectTimeoutSeconds : 10);
     // Generic plans: every statement is an index walk whatever its parameters, and planning each call
     // afresh (probing the indexes' ends for range conditions) costs more than running it.
-    const std::string options = "-c statement_timeout=" + std::to_string(statementTimeoutMs > 0 ? statementTimeoutMs : 0) +
-                                " -c plan_cache_mode=force_generic_plan";
+    const std::string options =
+        "-c statement_timeout=" + std::to_string(statementTimeoutMs > 0 ? statementTimeoutMs : 0) +
+        " -c plan_cache_mode=force_generic_plan";
     // The URL comes last so that settings it names win over these defaults.
     const char* keywords[] = {"connect_timeout", "options", "dbname", nullptr};
     const char* values[] = {timeout.c_str(), options.c_str(), url.c_str(), nullptr};
@@ -36,7 +45,7 @@ PostgresDatabase::PostgresDatabase(const std::string& url, int connectTimeoutSec
     if (!conn_) throw StoreError("connecting to PostgreSQL: out of memory");
     if (const char* password = PQpass(conn_)) password_ = password;
     if (PQstatus(conn_) != CONNECTION_OK) {
-        std::string message = Scrubbed("connecting to PostgreSQL: " + Trimmed(PQerrorMessage(conn_)));
+        std::string message = Scrubbed("connecting to PostgreSQL: " + OneLine(PQerrorMessage(conn_)));
         PQfinish(conn_);
         conn_ = nullptr;
         throw StoreError(message);
@@ -68,8 +77,8 @@ std::string PostgresDatabase::DollarParameters(const char* sql) {
 }
 
 void PostgresDatabase::Fail(const char* operation, PGresult* result) {
-    std::string detail = Trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
-    if (detail.empty()) detail = Trimmed(PQerrorMessage(conn_));
+    std::string detail = OneLine(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
+    if (detail.empty()) detail = OneLine(PQerrorMessage(conn_));
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const std::string sqlstate = state ? state : "";
     PQclear(result);
@@ -105,20 +114,18 @@ SqlRows PostgresDatabase::Query(const SqlStatement& statement, const std::vector
     for (size_t i = 0; i < params.size(); ++i) {
         const SqlValue& value = params[i];
         switch (value.kind) {
-        case SqlValue::Kind::Null: break;
-        case SqlValue::Kind::Int:
-            numbers[i] = std::to_string(value.number);
-            values[i] = numbers[i].c_str();
-            break;
-        case SqlValue::Kind::Text:
-            values[i] = value.bytes.c_str();
-            break;
-        case SqlValue::Kind::Blob:
-            // bytea in binary form is the bytes themselves; any NUL in them is data.
-            values[i] = value.bytes.data();
-            lengths[i] = static_cast<int>(value.bytes.size());
-            formats[i] = 1;
-            break;
+            case SqlValue::Kind::Null: break;
+            case SqlValue::Kind::Int:
+                numbers[i] = std::to_string(value.number);
+                values[i] = numbers[i].c_str();
+                break;
+            case SqlValue::Kind::Text: values[i] = value.bytes.c_str(); break;
+            case SqlValue::Kind::Blob:
+                // bytea in binary form is the bytes themselves; any NUL in them is data.
+                values[i] = value.bytes.data();
+                lengths[i] = static_cast<int>(value.bytes.size());
+                formats[i] = 1;
+                break;
         }
     }
     PGresult* result = PQexecPrepared(conn_, statement.name, static_cast<int>(params.size()), values.data(),
@@ -180,7 +187,7 @@ void PostgresDatabase::Reconnect() {
     prepared_.clear();
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK)
-        throw StoreError(Scrubbed("reconnecting to PostgreSQL: " + Trimmed(PQerrorMessage(conn_))));
+        throw StoreError(Scrubbed("reconnecting to PostgreSQL: " + OneLine(PQerrorMessage(conn_))));
     PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
 }
 

@@ -21,22 +21,23 @@ struct SqlStore::BestRow {
 namespace {
 
 // Rank counts of a day's best rows, by level: 0 per block of scores (400 points, 16 steps of 25),
-// 1 per score, 2 to 5 per score and time slot, the slots 16^6, 16^5, 16^4 and 16^3 ms long (about 4.7
-// hours, 17 minutes, 66 and 4 seconds), each holding 16 of the next. A rank sums at most 15 rows per
-// level, plus the rows of one 4-second slot, however many rows the day has.
+// 1 per score, 2 to 4 per score and time slot, the slots 16^6, 16^5 and 16^4 ms long (about 4.7 hours,
+// 17 minutes and 66 seconds), each holding 16 of the next. A rank sums at most 15 rows per level,
+// plus the rows of one 66-second slot at its score (a few, even at a million rounds a day).
 const int kBlockLevel = 0;
 const int kScoreLevel = 1;
 const int kFirstTimeLevel = 2;
-const int kLevels = 6;
+const int kLevels = 5;
 const int kBlockPoints = 400;
-const long long kTimeSlotLength[] = {16777216, 1048576, 65536, 4096};  // levels 2 to 5
+const long long kTimeSlotLength[] = {16777216, 1048576, 65536};  // levels 2 to 4
 
 int BlockOf(int score) { return score / kBlockPoints; }
 long long TimeSlotOf(int level, long long at) { return at / kTimeSlotLength[level - kFirstTimeLevel]; }
 
-const SqlStatement kRoundByHash{"round_by_hash",
-                                "SELECT id, ticket_id, board, day, player_hash, name, score, at, recording_hash, answer, "
-                                "CASE WHEN hidden THEN 1 ELSE 0 END FROM rounds WHERE recording_hash = ?1"};
+const SqlStatement kRoundByHash{
+    "round_by_hash",
+    "SELECT id, ticket_id, board, day, player_hash, name, score, at, recording_hash, answer, "
+    "CASE WHEN hidden THEN 1 ELSE 0 END FROM rounds WHERE recording_hash = ?1"};
 const SqlStatement kRoundById{"round_by_id",
                               "SELECT id, ticket_id, board, day, player_hash, name, score, at, recording_hash, answer, "
                               "CASE WHEN hidden THEN 1 ELSE 0 END FROM rounds WHERE id = ?1"};
@@ -48,9 +49,10 @@ const SqlStatement kInsertRound{
     "answer, hidden) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"};
 const SqlStatement kSetAnswer{"set_answer", "UPDATE rounds SET answer = ?2 WHERE id = ?1"};
 const SqlStatement kSetHidden{"set_hidden", "UPDATE rounds SET hidden = ?2 WHERE id = ?1"};
-const SqlStatement kBestOfDay{"best_of_day",
-                              "SELECT id, name, score, at FROM rounds WHERE board = ?1 AND day = ?2 AND player_hash = ?3 "
-                              "AND NOT hidden ORDER BY score DESC, at, id LIMIT 1"};
+const SqlStatement kBestOfDay{
+    "best_of_day",
+    "SELECT id, name, score, at FROM rounds WHERE board = ?1 AND day = ?2 AND player_hash = ?3 "
+    "AND NOT hidden ORDER BY score DESC, at, id LIMIT 1"};
 const SqlStatement kBestOfAll{"best_of_all",
                               "SELECT id, name, score, at FROM rounds WHERE player_hash = ?1 AND NOT hidden "
                               "ORDER BY score DESC, at, id LIMIT 1"};
@@ -71,12 +73,13 @@ const SqlStatement kUpsertAllTimeBest{
     "ON CONFLICT (player_hash) DO UPDATE SET round_id = excluded.round_id, name = excluded.name, "
     "score = excluded.score, at = excluded.at"};
 const SqlStatement kDeleteAllTimeBest{"delete_alltime_best", "DELETE FROM alltime_best WHERE player_hash = ?1"};
-const SqlStatement kAddCount{"add_count",
-                             "INSERT INTO rank_counts (board, day, level, score, slot, n) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
-                             "ON CONFLICT (board, day, level, score, slot) DO UPDATE SET n = rank_counts.n + excluded.n"};
+const SqlStatement kAddCount{
+    "add_count",
+    "INSERT INTO rank_counts (board, day, level, score, slot, n) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+    "ON CONFLICT (board, day, level, score, slot) DO UPDATE SET n = rank_counts.n + excluded.n"};
 // The rows ahead of a best row (score s, time a, id i): the higher blocks of scores, the higher scores
 // of its block, then at its score the earlier slots of level 2, the earlier level-3 slots inside its
-// level-2 slot, and so on down to the earlier rows of its level-5 slot.
+// level-2 slot, the same for level 4, and the earlier rows of its level-4 slot.
 const SqlStatement kRowsAhead{
     "rows_ahead",
     "SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 0 AND score > ?4)"
@@ -88,10 +91,8 @@ const SqlStatement kRowsAhead{
     " AND slot >= ?7 AND slot < ?8)"
     " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 4 AND score = ?3"
     " AND slot >= ?9 AND slot < ?10)"
-    " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND day = ?2 AND level = 5 AND score = ?3"
-    " AND slot >= ?11 AND slot < ?12)"
-    " + (SELECT COUNT(*) FROM daily_best WHERE board = ?1 AND day = ?2 AND score = ?3 AND at >= ?13 AND at <= ?14"
-    " AND (at < ?14 OR round_id < ?15))"};
+    " + (SELECT COUNT(*) FROM daily_best WHERE board = ?1 AND day = ?2 AND score = ?3 AND at >= ?11 AND at <= ?12"
+    " AND (at < ?12 OR round_id < ?13))"};
 const SqlStatement kDailyTop{"daily_top",
                              "SELECT name, score, round_id, at FROM daily_best WHERE board = ?1 AND day = ?2 "
                              "ORDER BY score DESC, at, round_id LIMIT ?3"};
@@ -137,13 +138,10 @@ SELECT board, day, 0, score / 400, 0, COUNT(*) FROM daily_best GROUP BY board, d
 UNION ALL SELECT board, day, 1, score, 0, COUNT(*) FROM daily_best GROUP BY board, day, score
 UNION ALL SELECT board, day, 2, score, at / 16777216, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 16777216
 UNION ALL SELECT board, day, 3, score, at / 1048576, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 1048576
-UNION ALL SELECT board, day, 4, score, at / 65536, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 65536
-UNION ALL SELECT board, day, 5, score, at / 4096, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 4096;
+UNION ALL SELECT board, day, 4, score, at / 65536, COUNT(*) FROM daily_best GROUP BY board, day, score, at / 65536;
 )sql";
 
-long long Number(const std::optional<std::string>& column) {
-    return column ? std::stoll(*column) : 0;
-}
+long long Number(const std::optional<std::string>& column) { return column ? std::stoll(*column) : 0; }
 
 std::string Text(const std::optional<std::string>& column) { return column ? *column : std::string(); }
 
@@ -194,7 +192,8 @@ struct CountChange {
 void AddCountChanges(std::vector<CountChange>& changes, int score, long long at, int delta) {
     changes.push_back({kBlockLevel, BlockOf(score), 0, delta});
     changes.push_back({kScoreLevel, score, 0, delta});
-    for (int level = kFirstTimeLevel; level < kLevels; ++level) changes.push_back({level, score, TimeSlotOf(level, at), delta});
+    for (int level = kFirstTimeLevel; level < kLevels; ++level)
+        changes.push_back({level, score, TimeSlotOf(level, at), delta});
 }
 
 // Ends the transaction without its changes unless it was committed.
@@ -225,8 +224,9 @@ const int kRoundColumnCount = 12;
 // INSERT of kImportBatch rounds, the parameters numbered row after row.
 const SqlStatement& ImportBatchStatement() {
     static const std::string sql = [] {
-        std::string text = "INSERT INTO rounds (id, ticket_id, board, day, player_hash, name, score, at, recording_hash, "
-                           "recording, answer, hidden) VALUES ";
+        std::string text =
+            "INSERT INTO rounds (id, ticket_id, board, day, player_hash, name, score, at, recording_hash, "
+            "recording, answer, hidden) VALUES ";
         for (int row = 0; row < kImportBatch; ++row) {
             text += row ? ", (" : "(";
             for (int column = 1; column <= kRoundColumnCount; ++column) {
@@ -285,7 +285,8 @@ InsertOutcome SqlStore::InsertRound(const RoundRecord& round, const AnswerMaker&
     CheckRound(round, "filing a round");
     // Safe to run again after a lost commit: the first step finds the round if that commit happened.
     int attempts = 0;
-    return Retrying("filing a round", [&] { return InsertOnce(round, makeAnswer, existing, standing, attempts++ > 0); });
+    return Retrying("filing a round",
+                    [&] { return InsertOnce(round, makeAnswer, existing, standing, attempts++ > 0); });
 }
 
 InsertOutcome SqlStore::InsertOnce(const RoundRecord& round, const AnswerMaker& makeAnswer, RoundRecord* existing,
@@ -341,6 +342,8 @@ void SqlStore::ImportRounds(const RoundSource& next) {
     try {
         if (!db_->Connected()) Reconnect("importing rounds");
         Transaction tx(*db_);
+        // An import may take longer than any single call should; only this transaction waits.
+        if (db_->Dialect() == SqlDialect::Postgres) db_->Execute("SET LOCAL statement_timeout = 0", "importing rounds");
         std::vector<SqlValue> batch;
         int batched = 0;
         RoundRecord round;
@@ -362,7 +365,8 @@ void SqlStore::ImportRounds(const RoundSource& next) {
         std::vector<SqlValue> rest;
         rest.swap(batch);
         for (size_t at = 0; at < rest.size(); at += kRoundColumnCount) {
-            batch.assign(rest.begin() + static_cast<long>(at), rest.begin() + static_cast<long>(at + kRoundColumnCount));
+            batch.assign(rest.begin() + static_cast<long>(at),
+                         rest.begin() + static_cast<long>(at + kRoundColumnCount));
             file(kInsertRound);
         }
         db_->Execute(kRebuildTables, "rebuilding the tables");
@@ -444,7 +448,8 @@ int SqlStore::RankOf(const std::string& board, const std::string& day, const Bes
     // row's slot of the level above up to the row's own.
     params.push_back(SqlValue::Int(TimeSlotOf(kFirstTimeLevel, row.at)));
     for (int level = kFirstTimeLevel + 1; level < kLevels; ++level) {
-        const long long perSlotAbove = kTimeSlotLength[level - 1 - kFirstTimeLevel] / kTimeSlotLength[level - kFirstTimeLevel];
+        const long long perSlotAbove =
+            kTimeSlotLength[level - 1 - kFirstTimeLevel] / kTimeSlotLength[level - kFirstTimeLevel];
         params.push_back(SqlValue::Int(TimeSlotOf(level - 1, row.at) * perSlotAbove));
         params.push_back(SqlValue::Int(TimeSlotOf(level, row.at)));
     }

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace swishmo {
 namespace server {
 
@@ -25,11 +28,10 @@ SqliteDatabase::SqliteDatabase(const std::string& path, int busyTimeoutMs, int c
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     try {
-        // journal_mode answers with the mode in force: anything but wal means the file cannot use it.
-        SqlStatement wal{"pragma_wal", "PRAGMA journal_mode=WAL"};
-        SqlRows mode = Query(wal, {}, false);
-        if (mode.empty() || !mode[0][0] || *mode[0][0] != "wal")
-            throw StoreError("opening the SQLite database " + path + ": the WAL journal is not available");
+        // 16 KiB pages for a new file: shallower trees for large tables, and quicker bulk imports. No effect
+        // on a file that exists.
+        Execute("PRAGMA page_size=16384", "setting up the SQLite database");
+        UseWalJournal(busyTimeoutMs);
         // A negative cache_size is in KiB.
         Execute("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-" +
                     std::to_string(cacheKiB > 0 ? cacheKiB : 2000),
@@ -40,6 +42,30 @@ SqliteDatabase::SqliteDatabase(const std::string& path, int busyTimeoutMs, int c
         sqlite3_close(db_);
         db_ = nullptr;
         throw;
+    }
+}
+
+void SqliteDatabase::UseWalJournal(int busyTimeoutMs) {
+    // Switching a new file to WAL needs it to itself: another connection opening it at the same moment
+    // makes the switch fail at once with SQLITE_BUSY (the busy handler is not asked), so wait here.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+    for (;;) {
+        std::string mode;
+        auto readMode = [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+            return 0;
+        };
+        const int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", readMode, &mode, nullptr);
+        const bool busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+        if (busy && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (rc != SQLITE_OK) Fail("switching to the WAL journal", rc);
+        // journal_mode answers with the mode in force: anything but wal means the file cannot use it.
+        if (mode != "wal")
+            throw StoreError("opening the SQLite database " + path_ + ": the WAL journal is not available");
+        return;
     }
 }
 
@@ -58,7 +84,8 @@ void SqliteDatabase::Execute(const std::string& sql, const char* operation) {
     char* error = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        std::string message = std::string(operation) + " (SQLite " + path_ + "): " + (error ? error : sqlite3_errstr(rc));
+        std::string message =
+            std::string(operation) + " (SQLite " + path_ + "): " + (error ? error : sqlite3_errstr(rc));
         sqlite3_free(error);
         if (IsUniqueViolation(rc)) throw UniqueViolation(message);
         throw StoreError(message);
@@ -81,14 +108,15 @@ void SqliteDatabase::Bind(sqlite3_stmt* stmt, const std::vector<SqlValue>& param
         const int index = static_cast<int>(i) + 1;
         int rc = SQLITE_OK;
         switch (value.kind) {
-        case SqlValue::Kind::Null: rc = sqlite3_bind_null(stmt, index); break;
-        case SqlValue::Kind::Int: rc = sqlite3_bind_int64(stmt, index, value.number); break;
-        case SqlValue::Kind::Text:
-            rc = sqlite3_bind_text64(stmt, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-            break;
-        case SqlValue::Kind::Blob:
-            rc = sqlite3_bind_blob64(stmt, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT);
-            break;
+            case SqlValue::Kind::Null: rc = sqlite3_bind_null(stmt, index); break;
+            case SqlValue::Kind::Int: rc = sqlite3_bind_int64(stmt, index, value.number); break;
+            case SqlValue::Kind::Text:
+                rc = sqlite3_bind_text64(stmt, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+                break;
+            case SqlValue::Kind::Blob:
+                rc = sqlite3_bind_blob64(stmt, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT);
+                break;
         }
         if (rc != SQLITE_OK) Fail(operation, rc);
     }
@@ -119,7 +147,8 @@ SqlRows SqliteDatabase::Query(const SqlStatement& statement, const std::vector<S
             // column_blob gives the stored bytes for blobs and text, and the decimal text of numbers.
             const void* data = sqlite3_column_blob(stmt, c);
             const int size = sqlite3_column_bytes(stmt, c);
-            row.emplace_back(size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string());
+            row.emplace_back(size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size))
+                                      : std::string());
         }
         rows.push_back(std::move(row));
     }

@@ -37,6 +37,7 @@ public:
     void Reconnect() override {}
 
 private:
+    void UseWalJournal(int busyTimeoutMs);
     sqlite3_stmt* Prepared(const SqlStatement& statement);
     void Bind(sqlite3_stmt* stmt, const std::vector<SqlValue>& params, const char* operation);
     [[noreturn]] void Fail(const char* operation, int code);

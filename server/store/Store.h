@@ -73,8 +73,9 @@ public:
     /// the player's standing that the answer was made from.
     virtual InsertOutcome InsertRound(const RoundRecord& round, const AnswerMaker& makeAnswer, RoundRecord* existing,
                                       Standing* standing) = 0;
-    /// Files many new rounds in one transaction (seeding or restoring a board) and rebuilds the tables
-    /// from all rounds at the end. Throws StoreError, writing nothing, when any round is refused.
+    /// Files many new rounds in one transaction (seeding or restoring a board, while no one else files)
+    /// and rebuilds the tables from all rounds at the end. Throws StoreError, writing nothing, when any
+    /// round is refused (one filed already, a missing key).
     virtual void ImportRounds(const RoundSource& next) = 0;
     /// The round filed for this recording hash (recording left empty), if any.
     virtual std::optional<RoundRecord> FindByRecordingHash(const std::string& hash) = 0;
@@ -84,7 +85,9 @@ public:
     /// with includeHidden.
     virtual std::optional<RoundRecord> FindRound(const std::string& id, bool withRecording, bool includeHidden) = 0;
     /// The day's table: the best visible round per player, best first, ties to the earlier round.
-    /// around (a player hash, may be empty): the rows returned are centred on that player's row.
+    /// around (a player hash, may be empty): the rows returned are centred on that player's row (the
+    /// extra row of an even limit after it, a short side's share going to the other); the top rows
+    /// when the player has no row that day.
     virtual std::vector<TableRow> DailyTable(const std::string& board, const std::string& day, int limit,
                                              const std::string& around) = 0;
     /// The best visible round per player over all days.
@@ -101,10 +104,10 @@ struct StoreError : std::runtime_error {
 };
 
 struct StoreOptions {
-    int busyTimeoutMs = 5000;         // SQLite: how long a write waits for another writer's lock
-    int cacheKiB = 65536;             // SQLite: the connection's page cache
-    int connectTimeoutSeconds = 10;   // PostgreSQL: how long a connection attempt may take
-    int statementTimeoutMs = 10000;   // PostgreSQL: a statement running longer is cancelled
+    int busyTimeoutMs = 5000;        // SQLite: how long a write waits for another writer's lock
+    int cacheKiB = 65536;            // SQLite: the connection's page cache
+    int connectTimeoutSeconds = 10;  // PostgreSQL: how long a connection attempt may take
+    int statementTimeoutMs = 10000;  // PostgreSQL: a statement running longer is cancelled
 };
 
 /// Opens (and creates or migrates the schema of) the store that url names: "postgresql://..." or

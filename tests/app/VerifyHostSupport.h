@@ -12,6 +12,19 @@
 
 namespace launcher_test {
 
+/// False in a build with AddressSanitizer, whose verify host leaves the address space unlimited.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHostLimitsAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHostLimitsAddressSpace = false;
+#else
+constexpr bool kHostLimitsAddressSpace = true;
+#endif
+#else
+constexpr bool kHostLimitsAddressSpace = true;
+#endif
+
 using HostAnswer = std::map<std::string, std::string>;
 
 struct HostRun {

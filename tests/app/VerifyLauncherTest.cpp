@@ -168,6 +168,7 @@ TEST_F(VerifyLauncherTest, HostAnswersLimitForCpuWallClockAndMemory) {
                           Case{"--limit-wall 1", "wall-clock limit of 1 ms"},
                           Case{"--limit-memory 1048576", "memory limit"}}) {
         SCOPED_TRACE(c.options);
+        if (!launcher_test::kHostLimitsAddressSpace && std::string(c.options).find("memory") != std::string::npos) continue;
         HostRun host = RunVerifyHost(runDir, PlayRequest(longRun) + PlayRequest(longRun), c.options);
         EXPECT_EQ(host.status, 0) << host.output;
         ASSERT_EQ(host.answers.size(), 2u) << host.output;

@@ -76,18 +76,18 @@ describe('the page', () => {
     }
   });
 
-  // A stand-in for the 2x picture (left half red, right half blue), put in place of the decoded one
-  // before the program starts. Density 2 is picked from output scale 1.01 up, and also where a 3x
-  // picture would fit but there is none; the picture keeps its 1x size (the halves split at x = 400).
+  // A stand-in for the picture of the density that fits (left half red, right half blue), put in place
+  // of the decoded one before the program starts. Density 2 is picked from output scale 1.01 up, 3 from
+  // 2.01 up; the picture keeps its 1x size (the halves split at x = 400).
   test('pictures come at the density that fits the output scale, at their logical size', async () => {
     const cases = [
       [{ viewport: { width: 800, height: 520 }, deviceScaleFactor: 1 }, 1],
       [kDesktop, 2],
-      [kPhone, 2],
+      [kPhone, 3],
     ];
     for (const [options, density] of cases) {
       const context = await browser.newContext(options);
-      await context.addInitScript(() => {
+      await context.addInitScript((density) => {
         let module;
         Object.defineProperty(window, 'Module', {
           configurable: true,
@@ -98,20 +98,20 @@ describe('the page', () => {
             m.monitorRunDependencies = (left) => {
               if (!left && m.preloadedImages) {
                 const c = document.createElement('canvas');
-                c.width = 1600;
-                c.height = 960;
+                c.width = 800 * density;
+                c.height = 480 * density;
                 const ctx = c.getContext('2d');
                 ctx.fillStyle = '#f00';
-                ctx.fillRect(0, 0, 800, 960);
+                ctx.fillRect(0, 0, 400 * density, c.height);
                 ctx.fillStyle = '#00f';
-                ctx.fillRect(800, 0, 800, 960);
-                m.preloadedImages['/Res/2x/background1.png'] = c;
+                ctx.fillRect(400 * density, 0, 400 * density, c.height);
+                m.preloadedImages[`/Res/${density}x/background1.png`] = c;
               }
               if (monitor) monitor(left);
             };
           },
         });
-      });
+      }, density);
       const page = await context.newPage();
       await page.goto(server.url);
       await waitForFrames(page);
@@ -137,12 +137,12 @@ describe('the page', () => {
     await context.close();
   });
 
-  // A load that fails (the server refuses the module's code or its data) says so instead of leaving
-  // "Loading…" or a black canvas.
-  for (const file of ['swishmo.wasm', 'swishmo.data']) {
-    test(`a failed load of ${file} gets a plain message`, async () => {
+  // A load that fails (the server refuses the module's code or the first frame's pictures) says so
+  // instead of leaving "Loading…" or a black canvas.
+  for (const [what, files] of [['the module\'s code', '**/swishmo.*.wasm'], ['a picture', '**/res/**/ball.*']]) {
+    test(`a failed load of ${what} gets a plain message`, async () => {
       const context = await browser.newContext({ ...kDesktop, serviceWorkers: 'block' });
-      await context.route(`**/${file}`, (route) => route.abort());
+      await context.route(files, (route) => route.abort());
       const page = await context.newPage();
       await page.goto(server.url);
       await page.waitForFunction(() => /could not be loaded/.test(document.getElementById('status').textContent),
@@ -336,7 +336,7 @@ describe('drawing', () => {
     const { context, page } = await open();
     const got = await page.evaluate(() => {
       const s = Module.hostSurfaces;
-      const path = '/Res/ball.png';
+      const path = ['/Res/3x/', '/Res/2x/', '/Res/'].map((d) => d + 'ball.png').find((p) => s.decodedSize(p));
       const [w, h] = s.decodedSize(path);
       const a = s.adoptDecoded(path, w, h, false), b = s.adoptDecoded(path, w, h, false);
       const x = w >> 1, y = h >> 1;
@@ -659,7 +659,7 @@ describe('offline', () => {
       const names = await caches.keys();
       if (!names.length) return false;
       const cache = await caches.open(names[0]);
-      return !!(await cache.match('swishmo.data'));
+      return !!(await cache.match('index.html'));
     });
     await server.stop();
     try {

@@ -47,8 +47,8 @@ const howto = (page) => page.evaluate(() => {
 forEachEngine({ describe, before, after, afterEach }, ({ open, engine, server }) => {
   // The field as large as the screen allows, centred, sharp at the pixel ratio; the full-screen icon
   // beside it in the margin, never over it.
-  // On a desktop window the field may give way to the icon's band (40 pixels) and be centred beside it.
-  const layouts = [['desktop', devices.desktop, 0.95, 20], ['landscape phone', devices.phoneLandscape, 0.97, 1]];
+  // On a desktop window the field may give way to the controls' band (52 pixels) and be centred beside it.
+  const layouts = [['desktop', devices.desktop, 0.93, 26], ['landscape phone', devices.phoneLandscape, 0.97, 1]];
   for (const [name, device, heightShare, offCentre] of layouts) {
     test(`a ${name} loads clean, the field fills ${heightShare * 100}% of the height and the icon sits in the margin`, async () => {
       const page = await open(device);
@@ -83,7 +83,7 @@ forEachEngine({ describe, before, after, afterEach }, ({ open, engine, server })
     const b = await boxes(page);
     assert.equal(b.icon, null);
     assert.equal(overlaps(b.corner, b.field), false, JSON.stringify(b));
-    assert.ok(b.field.height >= 0.95 * b.view.height, `field ${b.field.height} of ${b.view.height}`);
+    assert.ok(b.field.height >= 0.93 * b.view.height, `field ${b.field.height} of ${b.view.height}`);
     assert.deepEqual(await page.errors(), []);
   });
 
@@ -181,7 +181,7 @@ forEachEngine({ describe, before, after, afterEach }, ({ open, engine, server })
       undefined, { timeout: 20000 });
     await page.waitForFunction(async () => {
       const names = await caches.keys();
-      return names.length > 0 && !!(await (await caches.open(names[0])).match('swishmo.data'));
+      return names.length > 0 && !!(await (await caches.open(names[0])).match('index.html'));
     }, undefined, { timeout: 20000 });
     await server.stop();
     try {

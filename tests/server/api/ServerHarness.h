@@ -90,6 +90,9 @@ struct ServerRun {
             env = {"LD_PRELOAD=" + FaketimeLibrary(),
                    std::string("FAKETIME=@") + kFakeStart + " x" + std::to_string(kFakeSpeed),
                    "FAKETIME_DONT_FAKE_MONOTONIC=1", "FAKETIME_DONT_RESET=1"};
+            // In a sanitizer build the preloaded library comes before the sanitizer's runtime.
+            std::string asan = EnvOr("ASAN_OPTIONS", "");
+            env.push_back("ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0");
         }
         if (!child.Start(argv, env, log)) return false;
         std::string line;
@@ -166,15 +169,18 @@ inline Spot StartSpot(const std::string& ticket) {
     Spot spot;
     while (state >> word)
         if (word == "waiting_ball") state >> spot.x >> spot.y;
+    Spot throwing;  // the first pull that reaches the results at all
     for (int dy : {-120, -160, -200}) {
         for (int dx = -20; dx >= -200; dx -= 30) {
             Spot pull = spot;
             pull.dx = dx;
             pull.dy = dy;
-            if (StateValue(TicketedState(ticket, RoundScript(pull)), "score") > 0) return pull;
+            std::string end = TicketedState(ticket, RoundScript(pull));
+            if (StateValue(end, "score") > 0) return pull;
+            if (throwing.x == 0 && StateValue(end, "state") == 2) throwing = pull;
         }
     }
-    return spot;
+    return throwing.x == 0 ? spot : throwing;
 }
 
 /// Plays script headless under ticket with this build's launcher; the recording it leaves, or "".
@@ -221,7 +227,9 @@ inline std::string PlayUnticketed(uint32_t seed, const std::string& script, std:
     gmtime_r(&at, &tm);
     char frozen[64];
     std::strftime(frozen, sizeof frozen, "%Y-%m-%d %H:%M:%S", &tm);
-    std::string command = "FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '" + std::string(frozen) +
+    std::string asan = EnvOr("ASAN_OPTIONS", "");
+    std::string command = "FAKETIME_DONT_FAKE_MONOTONIC=1 ASAN_OPTIONS='" + asan + (asan.empty() ? "" : ":") +
+                          "verify_asan_link_order=0' faketime -f '" + std::string(frozen) +
                           "' env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SWISHMO_DUMP_STATE='" + home +
                           "/state' '" + BuildDir() + "/swishmo' --headless --res '" + ResDir() + "' --home '" + home +
                           "' --script '" + home + "/s.script' > /dev/null 2>&1";

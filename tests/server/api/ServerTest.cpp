@@ -276,14 +276,22 @@ TEST_P(Rounds, TicketUsedTooFastAndTwoRounds) {
     srv::Ticket parsed;
     ASSERT_EQ(srv::CheckTicket(world_->server.Key(), twoTicket, FakeMs(kFakeDay, 12), parsed), srv::TicketCheck::Good);
     std::string first = ThrowLines(world_->spot);
-    const std::string playAgain = "92000 press 540 342\n92050 release 540 342\n";
+    // Play again once the results are up (a basket adds seconds to the round), then throw again.
+    const std::string playAgain = "100500 press 540 342\n100550 release 540 342\n";
     std::string state;
-    PlayUnticketed(parsed.seed, first + playAgain + "93000 quit\n", &state);
+    PlayUnticketed(parsed.seed, first + playAgain + "101000 quit\n", &state);
+    ASSERT_EQ(StateValue(state, "state"), 1) << state;
     std::istringstream words(state.substr(state.find("waiting_ball")));
     std::string word;
-    Spot next = world_->spot;
+    Spot next;
     words >> word >> next.x >> next.y;
-    std::string two = PlayUnticketed(parsed.seed, first + playAgain + RoundScript(next, 190000, 93000));
+    std::string two;
+    for (int dx : {-20, -60, -100, -140}) {  // a pull that throws from the second spot
+        next.dx = dx;
+        two = PlayUnticketed(parsed.seed, first + playAgain + RoundScript(next, 205000, 101500), &state);
+        if (StateValue(state, "state") == 2) break;
+    }
+    ASSERT_EQ(StateValue(state, "state"), 2) << "the second round did not reach its results: " << state;
     ASSERT_EQ(two.rfind("replay-format 1\n", 0), 0u);
     two = "replay-format 2\nlogic " + std::to_string(kLogic) + "\nticket " + twoTicket + "\n" + two.substr(16);
     HttpAnswer rounds = PostRound(port_, two, "Twice");
@@ -500,6 +508,19 @@ TEST_F(Front, SitePathsThatLeaveTheFolderAreRefused) {
     }
 }
 
+TEST_F(Front, KeepsTheConnectionAliveBetweenRequests) {
+    std::string two = "GET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n"
+                      "GET /index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    std::string raw = Exchange(server_->port, two);
+    HttpAnswer first = ParseAnswer(raw);
+    EXPECT_EQ(first.status, 200);
+    size_t second = raw.find("HTTP/1.1", 1);
+    ASSERT_NE(second, std::string::npos) << raw;
+    HttpAnswer page = ParseAnswer(raw.substr(second));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, "<!doctype html><title>Swishmo</title>");
+}
+
 TEST_F(Front, OversizedHeadersAndBadRequestsAreRefused) {
     HttpAnswer big = Call(server_->port, "GET", "/api/v1/health", "", {{"X-Filler", std::string(5000, 'a')}});
     EXPECT_EQ(big.status, 431);
@@ -512,14 +533,23 @@ TEST_F(Front, OversizedHeadersAndBadRequestsAreRefused) {
     EXPECT_EQ(declared.status, 413);
 }
 
-TEST(FrontLimits, ReadsBeyondTheRateGet429WithRetryAfter) {
+TEST(FrontLimits, EachBucketBeyondItsRateGets429WithRetryAfter) {
     ServerRun server;
-    ASSERT_TRUE(server.Start({"--rate-reads", "3"}, "", false)) << server.Log();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Call(server.port, "GET", "/api/v1/boards/all").status, 200);
-    HttpAnswer limited = Call(server.port, "GET", "/api/v1/boards/all");
-    EXPECT_EQ(limited.status, 429);
-    EXPECT_EQ(Code(limited), "rate_limited");
-    EXPECT_GE(std::atoi(limited.Header("retry-after").c_str()), 1);
+    ASSERT_TRUE(server.Start({"--rate-reads", "3", "--rate-rounds", "2"}, "", false)) << server.Log();
+    auto read = [&server] { return Call(server.port, "GET", "/api/v1/boards/all"); };
+    auto round = [&server] { return PostRound(server.port, "not a recording"); };
+    struct Case {
+        const char* bucket;
+        std::function<HttpAnswer()> call;
+        int allowed, status;
+    } cases[] = {{"reads", read, 3, 200}, {"rounds", round, 2, 400}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.allowed; ++i) EXPECT_EQ(c.call().status, c.status) << c.bucket;
+        HttpAnswer limited = c.call();
+        EXPECT_EQ(limited.status, 429) << c.bucket;
+        EXPECT_EQ(Code(limited), "rate_limited") << c.bucket;
+        EXPECT_GE(std::atoi(limited.Header("retry-after").c_str()), 1) << c.bucket;
+    }
     // Health stays answerable for the operator's probes.
     EXPECT_EQ(Call(server.port, "GET", "/api/v1/health").status, 200);
     EXPECT_EQ(server.Stop(), 0);
@@ -561,6 +591,32 @@ TEST(FrontLimits, RefusesToStartWithAKeyOthersCanRead) {
                             {}, first.log));
     EXPECT_EQ(again.Wait(10000), 1);
     EXPECT_NE(first.Log().find("open to other users"), std::string::npos) << first.Log();
+}
+
+TEST(FrontLimits, ConnectionsBeyondTheCapAreClosed) {
+    ServerRun server;
+    ASSERT_TRUE(server.Start({"--max-connections", "2"}, "", false)) << server.Log();
+    auto connect = [&server] {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(server.port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return fd;
+    };
+    int idle1 = connect(), idle2 = connect();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Call(server.port, "GET", "/api/v1/health", "", {}, 2000).status, 0);
+    ::close(idle1);
+    int status = 0;
+    for (int i = 0; i < 20 && status != 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        status = Call(server.port, "GET", "/api/v1/health", "", {}, 2000).status;
+    }
+    EXPECT_EQ(status, 200);
+    ::close(idle2);
+    EXPECT_EQ(server.Stop(), 0);
 }
 
 TEST(FrontLimits, ASlowClientIsCutOffAfterTheReadTimeout) {

@@ -49,13 +49,22 @@ function parseState(text) {
  * Plays `script` headless under `token` with a fresh home; returns the recording it wrote and the
  * state it ended in.
  */
+/** The sanitizers' settings of a sanitizer build's run, passed on to the launcher. */
+function sanitizerOptions() {
+  const kept = {};
+  for (const name of ['ASAN_OPTIONS', 'LSAN_OPTIONS', 'UBSAN_OPTIONS']) {
+    if (process.env[name]) kept[name] = process.env[name];
+  }
+  return kept;
+}
+
 export async function playTicketed(launcher, res, token, script) {
   const home = await mkdtemp(join(tmpdir(), 'swishmo-load-'));
   try {
     await writeFile(join(home, 'round.script'), script);
     await run(launcher, ['--headless', '--silent', '--res', res, '--ticket', token,
       '--script', join(home, 'round.script'), '--home', join(home, 'home')], {
-      env: { PATH: process.env.PATH, SDL_AUDIODRIVER: 'dummy', SWISHMO_DUMP_STATE: join(home, 'state.txt') },
+      env: { ...sanitizerOptions(), PATH: process.env.PATH, SDL_AUDIODRIVER: 'dummy', SWISHMO_DUMP_STATE: join(home, 'state.txt') },
     });
     return {
       recording: await readFile(join(home, 'home', 'last-round.replay')),

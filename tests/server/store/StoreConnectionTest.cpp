@@ -2,6 +2,7 @@
 // restarted or stopped under a live store, and URLs whose password must never reach a message.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -16,7 +17,8 @@ namespace {
 TEST(SqliteStoreTest, FileThatCannotBeADatabaseGivesAnError) {
     TempFolder folder;
     ASSERT_FALSE(folder.path.empty());
-    std::ofstream(folder.path + "/garbage.db") << "this is not a database, and it is long enough to be read as a header";
+    std::ofstream(folder.path + "/garbage.db")
+        << "this is not a database, and it is long enough to be read as a header";
     ASSERT_EQ(mkdir((folder.path + "/a-folder").c_str(), 0755), 0);
     struct Case {
         const char* what;
@@ -33,6 +35,20 @@ TEST(SqliteStoreTest, FileThatCannotBeADatabaseGivesAnError) {
         EXPECT_FALSE(store) << c.what;
         EXPECT_NE(error.find("opening the store"), std::string::npos) << c.what << ": " << error;
     }
+}
+
+TEST(SqliteStoreTest, SchemaNewerThanTheProgramIsRefused) {
+    TempFolder folder;
+    const std::string path = folder.path + "/scores.db";
+    std::string error;
+    ASSERT_TRUE(OpenStore(path, error)) << error;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO schema_version (version) VALUES (99)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    EXPECT_FALSE(OpenStore(path, error));
+    EXPECT_NE(error.find("newer"), std::string::npos) << error;
 }
 
 TEST(StoreUrlTest, PasswordsAreReplacedInUrlsShownInMessages) {
@@ -72,7 +88,8 @@ TEST(PostgresStoreTest, StoreOutlivesServerRestarts) {
         if (std::getenv("CI")) FAIL() << "PostgreSQL did not start on CI: " << why;
         GTEST_SKIP() << "PostgreSQL did not start: " << why;
     }
-    const std::string url = cluster.CreateDatabase("restarts");
+    static int run = 0;  // a database of its own each time the test runs in this program
+    const std::string url = cluster.CreateDatabase("restarts_" + std::to_string(++run));
     ASSERT_FALSE(url.empty());
     std::string error;
     std::unique_ptr<Store> store = OpenStore(url, error);

@@ -125,8 +125,8 @@ TEST_P(StoreTest, DayTableHoldsEachPlayersBestWithTiesToTheEarlierRound) {
     EXPECT_TRUE(store().DailyTable("daily", "2027-01-04", 20, "").empty());
 
     // Each player's standing is their row's place.
-    const std::map<std::string, Standing> standings = {
-        {"p3", {1, 2000}}, {"p2", {2, 1500}}, {"p4", {3, 1500}}, {"p1", {4, 1500}}, {"p5", {5, 25}}, {"nobody", {0, 0}}};
+    const std::map<std::string, Standing> standings = {{"p3", {1, 2000}}, {"p2", {2, 1500}}, {"p4", {3, 1500}},
+                                                       {"p1", {4, 1500}}, {"p5", {5, 25}},   {"nobody", {0, 0}}};
     for (const auto& entry : standings) {
         Standing s = store().DailyStanding("daily", "2027-01-02", entry.first);
         EXPECT_EQ(std::make_pair(s.rank, s.best), std::make_pair(entry.second.rank, entry.second.best)) << entry.first;
@@ -147,14 +147,14 @@ TEST_P(StoreTest, RowsAroundAPlayerAreCentredOnTheirRow) {
         std::vector<int> ranks;
     };
     const Case cases[] = {
-        {"p4", 5, {3, 4, 5, 6, 7}},       // the middle
-        {"p5", 4, {5, 6, 7, 8}},          // an even count leaves the extra row after
-        {"p6", 3, {6, 7, 8}},             // tied with p5, behind it
-        {"p0", 5, {1, 2, 3, 4, 5}},       // the top: all rows after
-        {"p9", 5, {6, 7, 8, 9, 10}},      // the bottom: all rows before
-        {"p3", 1, {4}},                   // only the row itself
+        {"p4", 5, {3, 4, 5, 6, 7}},   // the middle
+        {"p5", 4, {5, 6, 7, 8}},      // an even count leaves the extra row after
+        {"p6", 3, {6, 7, 8}},         // tied with p5, behind it
+        {"p0", 5, {1, 2, 3, 4, 5}},   // the top: all rows after
+        {"p9", 5, {6, 7, 8, 9, 10}},  // the bottom: all rows before
+        {"p3", 1, {4}},               // only the row itself
         {"p2", 50, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {"stranger", 3, {1, 2, 3}},       // no row: the top
+        {"stranger", 3, {1, 2, 3}},  // no row: the top
         {"", 3, {1, 2, 3}},
     };
     const std::vector<TableRow> full = store().DailyTable("daily", "2027-01-02", 10, "");
@@ -222,7 +222,9 @@ TEST_P(StoreTest, AnswerIsMadeFromTheStandingThatIncludesTheRound) {
     File(store(), MakeRound("first", "p1", 900, 100));
     RoundRecord round = MakeRound("second", "p2", 400, 200);
     Standing standing;
-    auto answer = [](const Standing& s) { return "rank " + std::to_string(s.rank) + " best " + std::to_string(s.best); };
+    auto answer = [](const Standing& s) {
+        return "rank " + std::to_string(s.rank) + " best " + std::to_string(s.best);
+    };
     ASSERT_EQ(store().InsertRound(round, answer, nullptr, &standing), InsertOutcome::Inserted);
     EXPECT_EQ(std::make_pair(standing.rank, standing.best), std::make_pair(2, 400));
 
@@ -233,12 +235,12 @@ TEST_P(StoreTest, AnswerIsMadeFromTheStandingThatIncludesTheRound) {
 
 TEST_P(StoreTest, NamesAreKeptLiterally) {
     const std::string names[] = {
-        "O'Brien",
-        "Robert'); DROP TABLE rounds;--",
-        "\"quoted\" \\ back",
-        "100% _under_",
-        "?1 $1 :name",
-        "Zoë Ünïcødé 名前",
+        "O'Brien",                         // a quote
+        "Robert'); DROP TABLE rounds;--",  // SQL
+        "\"quoted\" \\ back",              // double quotes and a backslash
+        "100% _under_",                    // LIKE's wildcards
+        "?1 $1 :name",                     // parameter markers of both databases
+        "Zoë Ünïcødé 名前",                // beyond ASCII
     };
     for (int i = 0; i < 6; ++i)
         File(store(), MakeRound("n" + std::to_string(i), "p" + std::to_string(i), 100 * (i + 1), 1, names[i]));
@@ -312,8 +314,10 @@ TEST_P(StoreTest, ConcurrentWritersOfOneTicketFileItOnce) {
         int inserted = 0;
         for (int i = 0; i < writers; ++i) {
             EXPECT_EQ(errors[i], "") << c.what;
-            if (outcomes[i] == InsertOutcome::Inserted) ++inserted;
-            else EXPECT_EQ(outcomes[i], c.others) << c.what;
+            if (outcomes[i] == InsertOutcome::Inserted)
+                ++inserted;
+            else
+                EXPECT_EQ(outcomes[i], c.others) << c.what;
         }
         EXPECT_EQ(inserted, 1) << c.what;
     }

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -123,10 +124,15 @@ private:
         return port;
     }
 
-    // Runs a program (no shell), as the postgres user when we are root, its output into the log.
+    // Runs a program (no shell), as the postgres user when we are root, its output into the log. All
+    // that the child needs is made before fork, so that it allocates nothing (other threads may hold
+    // the allocator's lock at the moment of the fork).
     bool Run(std::vector<std::string> argv, bool asOwner = true) const {
         if (asOwner && geteuid() == 0) argv.insert(argv.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
         const std::string log = folder_ + "/setup.log";
+        std::vector<char*> args;
+        for (std::string& arg : argv) args.push_back(&arg[0]);
+        args.push_back(nullptr);
         pid_t pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
@@ -137,16 +143,14 @@ private:
             }
             int null = open("/dev/null", O_RDONLY);
             if (null >= 0) dup2(null, 0);
-            std::vector<char*> args;
-            for (std::string& arg : argv) args.push_back(&arg[0]);
-            args.push_back(nullptr);
             execv(args[0], args.data());
             _exit(127);
         }
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0) {
+        pid_t waited;
+        while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
     bool MakeCluster(std::string& problem) {

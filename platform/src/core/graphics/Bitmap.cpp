@@ -6,7 +6,7 @@
 #include "graphics/FrameRecorder.h"  // Required for: SettleRecordedFrame, SettleBeforeReading
 #include "graphics/FrontEnd.h"
 #include "graphics/NullRaster.h"
-#include "graphics/OutputScale.h"  // Required for: GetOutputScale
+#include "graphics/OutputScale.h"  // Required for: GetOutputScale, GetOutputGeneration
 
 namespace Host {
 namespace Graphics {
@@ -64,13 +64,19 @@ void NotePixelsChanged(Bitmap& bitmap) {
 }
 
 // A failure to grow the back buffer (out of memory) leaves it drawing at the scale it has. The pixels
-// count as changed only when the scale does (the last frame's pixels stay for the next to build on).
+// count as changed only when the output did: a shown picture resampled by the backend, even at a scale
+// that came back to the fitted one, must not be built on. Otherwise the last frame's pixels stay for the
+// next to build on.
 void FitToOutputScale(Bitmap& screen) {
     RasterSurface* surface = RasterOf(screen);
+    if (!surface) return;
+    SharedSurface& pixels = *PixelsOf(screen);
     const double scale = GetOutputScale();
-    if (!surface || PixelsOf(screen)->fittedScale == scale) return;
-    if (IsFailed(surface->FitScale(scale))) return;
-    PixelsOf(screen)->fittedScale = scale;
+    const unsigned long generation = GetOutputGeneration();
+    if (pixels.fittedScale == scale && pixels.fittedGeneration == generation) return;
+    if (pixels.fittedScale != scale && IsFailed(surface->FitScale(scale))) return;
+    pixels.fittedScale = scale;
+    pixels.fittedGeneration = generation;
     NotePixelsChanged(screen);
 }
 

@@ -94,6 +94,8 @@ struct SharedSurface {
     std::shared_ptr<FrameHistory> history;
     /// The output scale the pixels were last fitted to (FitToOutputScale); 0 before.
     double fittedScale = 0.0;
+    /// The output's change count (GetOutputGeneration) at that fit.
+    unsigned long fittedGeneration = 0;
 };
 
 struct BitmapData {
@@ -119,7 +121,8 @@ result SaveFinishedPng(SharedSurface* pixels, const std::string& filePath);
 void NotePixelsChanged(Bitmap& bitmap);
 
 /// Makes the form's back buffer match the current output scale (graphics/OutputScale.h) before a frame
-/// is drawn into it, keeping its last picture, scaled; it stays as it is when it cannot be remade.
+/// is drawn into it, keeping its last picture, scaled; it stays as it is when it cannot be remade. After
+/// any change of the output since the last fit (of scale, or noted), the frame is drawn in full.
 void FitToOutputScale(Bitmap& screen);
 
 /// A new canvas that draws straight into target's pixels (the form's back buffer), owned by the caller,

@@ -8,14 +8,23 @@ namespace detail {
 
 namespace {
 double outputScale = 1.0;
+unsigned long outputGeneration = 0;
 const char kResourcePrefix[] = "/Res/";
 // A window of 1601x961 for 800x480 is still "scale 2" for picking pictures.
 constexpr double kScaleSlack = 0.01;
 }  // namespace
 
-void SetOutputScale(double scale) { outputScale = scale > 0 ? scale : 1.0; }
+void SetOutputScale(double scale) {
+    const double next = scale > 0 ? scale : 1.0;
+    if (next != outputScale) outputGeneration++;
+    outputScale = next;
+}
 
 double GetOutputScale() { return outputScale; }
+
+void NoteOutputChanged() { outputGeneration++; }
+
+unsigned long GetOutputGeneration() { return outputGeneration; }
 
 int DensityForScale(double scale) {
     for (int density = 1; density < kMaxPictureDensity; density++)

@@ -204,7 +204,12 @@ public:
         bool rescaled = box.scale != box_.scale || !hasScale_;
         box_ = box;
         hasScale_ = true;
-        if (resized) clearBars_ = true;
+        if (resized) {
+            clearBars_ = true;
+            // A window resized while hidden or minimised may come back with its output remade: the
+            // next frame is drawn and presented in full, whatever was drawn meanwhile.
+            Graphics::detail::NoteOutputChanged();
+        }
         if (rescaled) {
             Graphics::detail::SetOutputScale(box.scale);
             char note[96];

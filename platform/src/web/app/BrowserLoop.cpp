@@ -20,7 +20,6 @@
 #include "graphics/GraphicsInternal.h"
 #include "graphics/OutputScale.h"
 #include "io/StoreChanges.h"
-#include "media/AudioOutput.h"
 #include "system/ProgramClock.h"
 
 namespace Host {
@@ -209,10 +208,6 @@ EMSCRIPTEN_KEEPALIVE void HostWebKey(int code, int pressed) {
     Turn();
 }
 
-EMSCRIPTEN_KEEPALIVE void HostWebToggleMute() {
-    Media::detail::SetOutputMuted(!Media::detail::IsOutputMuted());
-}
-
 EMSCRIPTEN_KEEPALIVE void HostWebForeground(int foreground) {
     if (!loop || !loop->running) return;
     loop->runtime->SetForeground(foreground != 0);
@@ -232,10 +227,12 @@ EMSCRIPTEN_KEEPALIVE void HostWebKeepRecording() {
     if (loop && loop->runtime && loop->running) loop->runtime->KeepRecording(false);
 }
 
-EMSCRIPTEN_KEEPALIVE void HostWebOutputScale(double scale) {
-    // The program's own next frame is drawn at the new scale (a frame drawn out of turn would step
-    // the game); the page shows the last one resampled until then.
+/// The canvas changed size, scale or pixel ratio. The program's own next frame is drawn at the new
+/// scale, and in full (a frame drawn out of turn would step the game); the page shows the last one
+/// resampled until then.
+EMSCRIPTEN_KEEPALIVE void HostWebOutputChanged(double scale) {
     Graphics::detail::SetOutputScale(scale);
+    Graphics::detail::NoteOutputChanged();
 }
 
 }  // extern "C"

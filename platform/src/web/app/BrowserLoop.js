@@ -1,11 +1,12 @@
 // PLATFORM: WEB. The page side of the browser loop: the canvas's backing store at the device's pixel
 // ratio, pointer events (mouse, touch, pen; one pointer at a time) as touches in form coordinates,
 // keys, page visibility, focus and the page's cover over the field (a prompt to turn the phone) as
-// foreground/background, full screen (landscape locked where the browser allows), presenting the
+// foreground/background, full screen (landscape locked where the browser allows), the sound's mute and
+// volume steps for the page's sound control (Module.onSoundChanged hears of each change), presenting the
 // form's back buffer, and the status hook window.swishmo that tests and measurements read (and end,
 // to close a run).
-// DEPENDS: Module.canvas (the page's <canvas>), graphics/Surfaces.js, media/WebAudio.js,
-// io/HomeStore.js, the exported _HostWeb* functions of app/BrowserLoop.cpp.
+// DEPENDS: Module.canvas (the page's <canvas>), app/ModulePrelude.js, graphics/Surfaces.js,
+// media/WebAudio.js, io/HomeStore.js, the exported _HostWeb* functions of app/BrowserLoop.cpp.
 // LIMITATIONS: the page lays the canvas out (CSS); this side only follows its size. The form's back
 // buffer is the page's canvas itself, so a frame drawn without being presented still shows.
 Module.hostPage = (function () {
@@ -20,13 +21,16 @@ Module.hostPage = (function () {
   let covered = false;       // the page shows something over the whole field (Module.fieldCovered)
   let active = null;         // the pointer that is down, by pointerId
   let outputScale = 1;
+  let pixelRatio = 0;        // the device pixel ratio the backing store was last sized at
+  let density = 1;           // the density of the pictures the program took at its start
   let started = false;
   let ended = false;
   let startTicks = 0;
   let firstFrameAt = 0;      // performance.now() when the first frame was shown
+  let loaded = false;        // every file of the site the program uses has come (or failed)
   const frameTimes = [];
   // ?measure=1: each timed frame waits until the browser has really drawn it.
-  const measuring = new URLSearchParams(location.search).has('measure');
+  const measuring = Module.pageFlag('measure') === true;
 
   // Keys as on the desktop: 1 volume up, 2 volume down, 3 ok (Enter only), 4 left, 5 right, 6 clear,
   // 7 other (Space among them).
@@ -48,13 +52,18 @@ Module.hostPage = (function () {
     Module['_HostWebPointer'](phase, x, y);
   }
 
+  // The canvas's backing store follows its laid-out size at the device's pixel ratio. Any change of
+  // that size, of the output scale or of the ratio is told to the program, whose next frame is then
+  // drawn in full: the picture shown meanwhile is the last one resampled, which no later frame may
+  // build on, however many frames were skipped while the field was covered or hidden.
   function followSize() {
     const r = canvas.getBoundingClientRect();
     if (!r.width || !r.height) return;
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(r.width * ratio));
     const height = Math.max(1, Math.round(r.height * ratio));
-    if (canvas.width !== width || canvas.height !== height) {
+    const resized = canvas.width !== width || canvas.height !== height;
+    if (resized) {
       let previous = null;
       if (screen) {
         previous = document.createElement('canvas');
@@ -68,9 +77,10 @@ Module.hostPage = (function () {
       redisplay(previous);
     }
     const scale = width / kWidth;
-    if (scale !== outputScale) {
+    if (resized || scale !== outputScale || ratio !== pixelRatio) {
       outputScale = scale;
-      if (started) Module['_HostWebOutputScale'](scale);
+      pixelRatio = ratio;
+      if (started) Module['_HostWebOutputChanged'](scale);
     }
   }
 
@@ -120,12 +130,35 @@ Module.hostPage = (function () {
     if (!started || ended) return;
     const plain = !(e.ctrlKey || e.altKey || e.metaKey);
     if ((e.key === 'm' || e.key === 'M') && plain) {
-      if (pressed && !e.repeat) Module['_HostWebToggleMute']();
+      if (pressed && !e.repeat) setMuted(!Module.hostAudio.isMuted());
       return;
     }
     const code = keyCodes[e.key] || 7;
     if (code !== 7) e.preventDefault();
     if (!e.repeat) Module['_HostWebKey'](code, pressed ? 1 : 0);
+    if (code === 1 || code === 2) soundChanged();
+  }
+
+  // The page hears of every change of the sound: the whole output's mute and the players' loudest
+  // volume (0 to 100), which the program steps on the volume keys.
+  function soundChanged() {
+    if (typeof Module.onSoundChanged !== 'function') return;
+    const volume = Module.hostAudio.status().players.reduce((most, p) => Math.max(most, p.volume), 0);
+    Module.onSoundChanged({ muted: Module.hostAudio.isMuted(), volume });
+  }
+
+  function setMuted(on) {
+    Module.hostAudio.setMuted(!!on);
+    soundChanged();
+  }
+
+  // One volume step, as a press and release of the Up (up) or Down key: the program's own steps.
+  function stepVolume(up) {
+    if (!started || ended) return;
+    const code = up ? 1 : 2;
+    Module['_HostWebKey'](code, 1);
+    Module['_HostWebKey'](code, 0);
+    soundChanged();
   }
 
   function attach() {
@@ -165,12 +198,20 @@ Module.hostPage = (function () {
     followSize();
   }
 
-  function loadFont(path) {
-    let bytes;
-    try { bytes = FS.readFile(path); } catch (e) { return Promise.resolve(); }
+  function loadFont() {
     // One bold face for every weight: the program draws bold text only.
-    const face = new FontFace('HostSans', bytes, { weight: '100 900' });
-    return face.load().then((loaded) => { document.fonts.add(loaded); }, () => {});
+    return Module.hostAssets.font().then((bytes) => new FontFace('HostSans', bytes, { weight: '100 900' }).load())
+      .then((loaded) => { document.fonts.add(loaded); }, () => {});
+  }
+
+  // A player who has played here before has a "/Home/" with files in it, which may choose any
+  // background: the first frame then waits for all of them (the service worker has them, mostly).
+  function hasPlayedHere() {
+    try {
+      return FS.readdir(Module.hostHome.folder).some((name) => name !== '.' && name !== '..');
+    } catch (e) {
+      return false;
+    }
   }
 
   const status = Object.freeze({
@@ -182,6 +223,7 @@ Module.hostPage = (function () {
     get outputScale() { return outputScale; },
     get startTicks() { return startTicks; },
     get firstFrameAt() { return firstFrameAt; },
+    get loaded() { return loaded; },
     get audio() { return Module.hostAudio.status(); },
     get storage() { return Module.hostHome.status(); },
     // Milliseconds spent in each of the last frames (drawing and presenting), oldest first.
@@ -208,14 +250,20 @@ Module.hostPage = (function () {
   });
 
   return {
-    // Lays out, loads the text face and decodes the clips, then starts the program.
+    // Lays out, loads the text face and what the first frame draws at the page's output scale, then
+    // starts the program.
     prepare() {
       attach();
       Object.defineProperty(window, 'swishmo', { value: status, enumerable: true });
-      Promise.all([loadFont('/Fonts/HostSans.ttf'), Module.hostAudio.prepare('/Res')]).then(() => {
+      // The page's own mute, kept over reloads (Module.startMuted), holds from the first sound.
+      Module.hostAudio.setMuted(!!Module['startMuted']);
+      Module.hostAudio.prepare(Module.hostAssets.clipLengths());
+      density = Module.hostAssets.densityForScale(outputScale);
+      Promise.all([loadFont(), Module.hostAssets.firstFrame(density, hasPlayedHere())]).then(() => {
         started = true;
-        Module['_HostWebOutputScale'](outputScale);
+        Module['_HostWebOutputChanged'](outputScale);
         Module['_HostWebBegin'](foreground ? 1 : 0);
+        soundChanged();
       });
     },
     programStarted(ticks) { startTicks = ticks; },
@@ -235,7 +283,16 @@ Module.hostPage = (function () {
       if ((measuring || always) && screen) Module.hostSurfaces.settle(screen);
     },
     frameDrawn(ms) {
-      if (!framesDrawn) firstFrameAt = performance.now();
+      Module.hostAssets.frameDrawn();
+      if (!framesDrawn) {
+        firstFrameAt = performance.now();
+        // The rest of the site's files, once the first frame is on its way to the screen; then the
+        // page may start its service worker, which keeps them all.
+        Module.hostAssets.rest(density).then(() => {
+          loaded = true;
+          window.dispatchEvent(new Event('swishmo-loaded'));
+        });
+      }
       framesDrawn++;
       frameTimes.push(ms);
       if (frameTimes.length > kFrameTimes) frameTimes.shift();
@@ -246,5 +303,7 @@ Module.hostPage = (function () {
     },
     toggleFullscreen,
     setCovered,
+    setMuted,
+    stepVolume,
   };
 })();

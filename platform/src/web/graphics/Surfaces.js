@@ -353,6 +353,13 @@ Module.hostSurfaces = (function () {
       ctx.drawImage(decoded, 0, 0);
       return add(canvas, width, height, decoded.width / width, opaque);
     },
+    // A decoded picture's canvas was drawn into from outside (its file came late): the surfaces showing
+    // it drop what they made from it.
+    pictureChanged(canvas) {
+      canvas.hostOpaque = undefined;
+      canvas.hostTwin = undefined;
+      for (const s of table.values()) if (s.canvas === canvas) changed(s);
+    },
     decodedSize(path) {
       const decoded = pictures.get(path) || (Module['preloadedImages'] || {})[path];
       return decoded ? [decoded.width, decoded.height] : null;

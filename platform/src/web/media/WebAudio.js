@@ -1,6 +1,6 @@
 // PLATFORM: WEB (WebAudio). The sound output of the web backend: one AudioContext, a master gain for
-// the whole-output mute, every clip of the resource folder decoded before the program starts, and one
-// gain node per player. The context is resumed inside an event that grants user activation
+// the whole-output mute, the site's clips (known by path and length before the program starts, decoded
+// as their files come after the first frame), and one gain node per player. The context is resumed inside an event that grants user activation
 // (browsers' autoplay rule: a release, a click or a key; a finger's first contact does not), and again
 // at the next touch after the system took the output away (Safari's "interrupted": a call, another
 // app). Until it runs, a clip "plays" on the wall clock for its length without being heard.
@@ -8,7 +8,8 @@
 // LIMITATIONS: with no WebAudio at all clips open but end at once; pausing restarts the clip's buffer
 // at the paused offset (no sample-exact resume).
 Module.hostAudio = (function () {
-  const clips = [];        // decoded AudioBuffers; a clip's index is what the C++ side holds
+  const clips = [];        // decoded AudioBuffers (null until decoded); a clip's index is what the C++ side holds
+  const lengths = [];      // each clip's length in seconds, as the site's table gives it
   const clipByPath = new Map();
   const players = new Map();
   let context = null;
@@ -49,17 +50,9 @@ Module.hostAudio = (function () {
     return !!context && (context.state === 'running' || resuming);
   }
 
-  function listClipFiles(folder, out) {
-    let names = [];
-    try { names = FS.readdir(folder); } catch (e) { return out; }
-    for (const name of names) {
-      if (name === '.' || name === '..') continue;
-      const path = folder + '/' + name;
-      const mode = FS.stat(path).mode;
-      if (FS.isDir(mode)) listClipFiles(path, out);
-      else if (/\.(wav|mp3|ogg)$/i.test(name)) out.push(path);
-    }
-    return out;
+  function clipLength(clip) {
+    if (clip < 0 || clip >= clips.length) return 0;
+    return clips[clip] ? clips[clip].duration : lengths[clip];
   }
 
   function stopSource(p) {
@@ -72,23 +65,28 @@ Module.hostAudio = (function () {
   }
 
   return {
-    // Decodes every clip under folder; resolves when all are done (a clip that fails stays unknown).
-    prepare(folder) {
+    // Makes the output and knows the clips, [path, seconds] each, before any is decoded.
+    prepare(clipLengths) {
       makeContext();
       kActivationEvents.forEach((type) => window.addEventListener(type, resume, true));
-      if (!context) return Promise.resolve();
-      const jobs = listClipFiles(folder, []).map((path) => {
-        const bytes = FS.readFile(path);
-        const copy = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
-        return context.decodeAudioData(copy).then((buffer) => {
-          if (buffer.length > 0) { clipByPath.set(path, clips.length); clips.push(buffer); }
-        }, () => {});
-      });
-      return Promise.all(jobs);
+      for (const clip of clipLengths) {
+        clipByPath.set(clip[0], clips.length);
+        clips.push(null);
+        lengths.push(clip[1]);
+      }
     },
-    // The clip index of a decoded file, -1 when it was not decoded (or there is no WebAudio).
+    // Decodes a clip's file (an ArrayBuffer); resolves when done. A clip that cannot be decoded, or
+    // with no WebAudio, stays silent.
+    decode(path, bytes) {
+      if (!context || !clipByPath.has(path)) return Promise.resolve();
+      const index = clipByPath.get(path);
+      return context.decodeAudioData(bytes).then((buffer) => {
+        if (buffer.length > 0) clips[index] = buffer;
+      }, () => { console.warn('swishmo: ' + path + ' could not be decoded'); });
+    },
+    // The clip index of a file of the site, -1 when the site has no such clip or there is no WebAudio.
     clipOf(path) {
-      if (clipByPath.has(path)) return clipByPath.get(path);
+      if (context && clipByPath.has(path)) return clipByPath.get(path);
       return -1;
     },
     hasOutput() { return !!context; },
@@ -118,7 +116,7 @@ Module.hostAudio = (function () {
       stopSource(p);
       p.clip = clip; p.loop = loop; p.ended = false; p.offset = offset; p.plays++;
       const buffer = clips[clip];
-      const length = buffer ? buffer.duration : 0;
+      const length = clipLength(clip);
       p.startedAt = now();
       p.endsAt = loop ? Infinity : p.startedAt + Math.max(0, length - offset);
       if (buffer && canSound()) {
@@ -138,8 +136,7 @@ Module.hostAudio = (function () {
       const p = players.get(id);
       if (!p) return 0;
       stopSource(p);
-      const buffer = clips[p.clip];
-      const length = buffer ? buffer.duration : 0;
+      const length = clipLength(p.clip);
       let offset = p.offset + (now() - p.startedAt);
       if (p.loop && length > 0) offset %= length;
       return Math.min(offset, length);

@@ -1,11 +1,10 @@
-// PLATFORM: WEB (WebAudio). The clips for Host::Media::Player: each player holds one clip decoded before
-// the start (media/WebAudio.js) and a gain node of its own. The page is only asked whether a started
+// PLATFORM: WEB (WebAudio). The clips for Host::Media::Player: each player holds one of the site's clips
+// (media/WebAudio.js; silent until its file has come and been decoded) and a gain node of its own. The page is only asked whether a started
 // clip has played to its end, so no audio callback touches a player. Also the whole-output mute.
 // DEPENDS: emscripten (EM_JS), media/WebAudio.js, media/ClipBackend.h.
-// LIMITATIONS: a player opens only clips that were in the resource folder when the page loaded.
+// LIMITATIONS: a player opens only the site's clips (the stand-ins in the resource folder).
 
 #include <emscripten.h>
-#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -35,11 +34,6 @@ EM_JS(int, js_output_is_muted, (), { return Module.hostAudio.isMuted() ? 1 : 0; 
 
 constexpr int kNoClip = -1;
 
-bool IsEmptyFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) != 0 || st.st_size == 0;
-}
-
 class WebAudioClip final : public ClipBackend {
 public:
     ~WebAudioClip() override {
@@ -49,7 +43,6 @@ public:
     void Attach(int volume) override { id_ = js_player_new(volume); }
 
     result Open(const std::string& realPath) override {
-        if (IsEmptyFile(realPath)) return E_FILE_NOT_FOUND;
         clip_ = js_clip_of(realPath.c_str());
         // With no sound output nothing can be decoded: the clip opens and plays silently, as the
         // desktop's silent driver does.
