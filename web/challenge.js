@@ -415,8 +415,10 @@
     const tab = (which, text) => button(text, () => showTable(which), {
       class: 'challenge-button tab', 'aria-pressed': String(which === board) });
     const body = element('div', { class: 'challenge-table-body', 'aria-live': 'polite' }, [element('p', { text: 'Reading\u2026' })]);
+    const play = button('Play today\u2019s round', () => { table$.hidden = true; cover(false); pressToday(); },
+      { id: 'challenge-play', class: 'challenge-button primary' });
     table$.replaceChildren(element('h2', { text: board === 'daily' ? 'Today\u2019s table' : 'All-time table' }),
-      element('div', { class: 'challenge-actions' }, [tab('daily', 'Today'), tab('all', 'All time'),
+      element('div', { class: 'challenge-actions' }, [play, tab('daily', 'Today'), tab('all', 'All time'),
         closeButton(table$, () => { cover(false); tableButton.focus(); })]),
       body);
     if (table$.hidden) { cover(true); open(table$); }
@@ -547,15 +549,15 @@
     return b;
   }
 
-  const todayButton = cornerButton('challenge-today', 'Today\u2019s challenge', 'today',
+  // One control in the corner (its column is full): today's panel, which starts the challenge and
+  // holds the tables.
+  const todayButton = cornerButton('challenge-today', 'Today\u2019s challenge and tables', 'today',
     'M5 6h14v13H5zM5 10h14M9 4v4M15 4v4');
-  const tableButton = cornerButton('challenge-table-button', 'Score table', 'table', 'M5 5h14v14H5zM5 10h14M5 14.5h14M10 5v14');
-  todayButton.addEventListener('click', pressToday);
-  tableButton.addEventListener('click', () => (table$.hidden ? showTable('daily') : (table$.hidden = true, cover(false))));
+  const tableButton = todayButton;
+  todayButton.addEventListener('click', () => (table$.hidden ? showTable('daily') : (table$.hidden = true, cover(false))));
 
   function showControls() {
-    const bar = element('span', { id: 'challenge-bar' }, [todayButton, tableButton]);
-    corner.appendChild(bar);
+    corner.appendChild(element('span', { id: 'challenge-bar' }, [todayButton]));
   }
 
   // Escape closes the open panel.

@@ -1,7 +1,7 @@
 // The challenge's panels checked by axe-core (no violation: names, roles, contrast) and kept as
 // screenshots, at a phone held sideways (844x390) and a desktop (1280x800), in chromium: the corner's
-// controls, the post panel, the posted rank with the top 10, the table and the question before a
-// round is left. The API is the stand-in (tests/web/challenge-standin.mjs), whose other players fill
+// control, today's panel, the post panel, the posted rank with the top 10, the table with the
+// player's row and the question before a round is left. The API is the stand-in (tests/web/challenge-standin.mjs), whose other players fill
 // the table: what is checked is the page's markup, not the verification.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -60,7 +60,11 @@ for (const [size, device] of [['844x390', devices.phoneLandscape], ['1280x800', 
       await page.waitForSelector('#challenge-today');
       await check(page, 'today', '#corner', size);
 
+      // Today's panel: the day's table so far and the button that starts the round.
       await page.click('#challenge-today');
+      await page.waitForSelector('#challenge-table .challenge-rows li');
+      await check(page, 'today-panel', '#challenge-table', size);
+      await page.click('#challenge-play');
       await page.waitForURL(/today=1/);
       await waitForFrames(page);
       await page.evaluate(() => window.testClock.pause());
@@ -81,7 +85,7 @@ for (const [size, device] of [['844x390', devices.phoneLandscape], ['1280x800', 
 
       // The table opened and worked with keys alone.
       await page.click('#challenge-post .close');
-      await page.focus('#challenge-table-button');
+      await page.focus('#challenge-today');
       await page.keyboard.press('Enter');
       await page.waitForSelector('#challenge-table .challenge-rows li.own');
       await check(page, 'table', '#challenge-table', size);
@@ -94,6 +98,7 @@ for (const [size, device] of [['844x390', devices.phoneLandscape], ['1280x800', 
       await throwBall(page, await findBall(page));
       await runClock(page, 500, 100);
       await page.click('#challenge-today');
+      await page.click('#challenge-play');
       await page.waitForSelector('#challenge-confirm:not([hidden])');
       await check(page, 'confirm', '#challenge-confirm', size);
     } finally {

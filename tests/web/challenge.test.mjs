@@ -44,6 +44,8 @@ async function playTodaysRound(page, { touch = false, wait = 1000, opened = fals
   if (!opened) {
     await shown(page, '#challenge-today');
     await clickOn(page, '#challenge-today');
+    await shown(page, '#challenge-play');
+    await clickOn(page, '#challenge-play');
   }
   await until(page, () => /today=1/.test(location.search) && !!window.swishmo && window.swishmo.started &&
     typeof Module.hostTicket === 'string');
@@ -117,8 +119,8 @@ if (!haveServer) {
       assert.ok(ticket.startsWith('t1.'));
 
       // The table lists it; Watch plays its recording; checked on the virtual clock it ends as the round did.
-      await shown(page, '#challenge-table-button');
-      await clickOn(page, '#challenge-table-button');
+      await shown(page, '#challenge-today');
+      await clickOn(page, '#challenge-today');
       await page.waitForFunction(() => !!document.querySelector('#challenge-table li.own .watch'));
       assert.match(await page.evaluate(() => document.querySelector('#challenge-table .reset').textContent), /resets at/);
       await clickOn(page, '#challenge-table li.own .watch');
@@ -229,7 +231,12 @@ if (!haveServer) {
           .catch(() => null);
         hold(1);
         hold(2);
-        await page.waitForTimeout(500);
+        // Full once a third round is turned away at once.
+        for (let n = 3; ; n++) {
+          const probe = await Promise.race([hold(n), new Promise((resolve) => setTimeout(() => resolve(null), 1000))]);
+          if (probe && probe.status === 503) break;
+          assert.ok(n < 20, 'the server never said it was full');
+        }
         await postAs(page, 'Crowded');
         await page.waitForFunction(() => /Kept for later/.test(document.getElementById('challenge-post').textContent));
         assert.match(await panelText(page), /The server is busy checking other rounds/);
@@ -246,8 +253,8 @@ forEachEngine({ describe, before, after, afterEach }, ({ open }) => {
     await page.waitForFunction(() => document.documentElement.dataset.scoreServer === 'no', undefined, { timeout: 10000 });
     assert.deepEqual(await page.evaluate(() => ({
       today: !!document.getElementById('challenge-today'),
-      table: !!document.getElementById('challenge-table-button'),
+      bar: !!document.getElementById('challenge-bar'),
       shown: [...document.querySelectorAll('.challenge-panel, #challenge-note')].filter((e) => !e.hidden).length,
-    })), { today: false, table: false, shown: 0 });
+    })), { today: false, bar: false, shown: 0 });
   });
 });
