@@ -432,7 +432,8 @@
       let aroundRow = null;
       if (board === 'daily' && key) {
         const around = await fetchRows(daily + '?limit=1&around=1', { 'X-Player-Key': key }).catch(() => []);
-        if (around.length === 1) { aroundRow = around[0]; ownRowId = aroundRow.id; }
+        // A player with no row yet may get the table's top instead: only a row under their name counts.
+        if (around.length === 1 && around[0].name === playerName()) { aroundRow = around[0]; ownRowId = aroundRow.id; }
       }
       const own = rows.find(isMine) || aroundRow;
       const mineText = own ? 'Your row: rank ' + own.rank + ', score ' + own.score + '.'

@@ -41,7 +41,7 @@ export function startStandin() {
     const best = new Map();
     for (const r of list) if (!best.has(r.key) || best.get(r.key).score < r.score) best.set(r.key, r);
     return [...best.values()].sort((a, b) => b.score - a.score || a.at - b.at)
-      .map((r, i) => ({ rank: i + 1, name: r.name, score: r.score, id: r.id, at: new Date(r.at).toISOString() }));
+      .map((r, i) => ({ rank: i + 1, name: r.name, score: r.score, id: r.id, at: new Date(r.at).toISOString(), key: r.key }));
   };
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
@@ -71,7 +71,10 @@ export function startStandin() {
           day: new Date().toISOString().slice(0, 10), best: mine.score });
       }
       if (/^\/api\/v1\/boards\/(daily\/\d{4}-\d{2}-\d{2}|all)$/.test(p)) {
-        return json(res, 200, table(rounds).slice(0, Number(url.searchParams.get('limit') || 20)));
+        const rows = table(rounds);
+        const key = req.headers['x-player-key'];
+        if (url.searchParams.has('around')) return json(res, 200, rows.filter((r) => r.key === key).slice(0, 1));
+        return json(res, 200, rows.slice(0, Number(url.searchParams.get('limit') || 20)));
       }
       const replay = /^\/api\/v1\/rounds\/([A-Za-z0-9_-]+)\/replay$/.exec(p);
       const round = replay && rounds.find((r) => r.id === replay[1]);
