@@ -19,6 +19,7 @@
 #include "app/Script.h"
 #include "app/Ticket.h"
 #include "graphics/NullRaster.h"
+#include "ScoreClient.h"
 #include "VerifyHost.h"
 
 #ifndef SWISHMO_VERSION
@@ -79,6 +80,11 @@ const char* const kHelp =
     "  --seed N           reseed the random numbers with N right after start-up\n"
     "  --ticket TOKEN     play a score server's ticketed round: its seed, and a recording\n"
     "                     that ends on the round's results screen (window or --script)\n"
+    "  --server URL       the score server, for the three options below\n"
+    "  --daily            play today's challenge and post the round at its end\n"
+    "  --submit FILE      post a recording and print the server's answer\n"
+    "  --table [daily|all]  print today's or the all-time table\n"
+    "  --name NAME        your name in the tables (kept in the data folder)\n"
     "  --version          print the version and exit\n"
     "  --help             print this help and exit\n"
     "\n"
@@ -359,6 +365,12 @@ std::string FindWindowIcon() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The score server's options are the client's; the rest are the game's own.
+    score_client::Options score;
+    int scoreUsage = score_client::TakeOptions(argc, argv, score);
+    if (scoreUsage >= 0) return scoreUsage;
+    if (score.given) return score_client::Run(score, argc, argv);
+
     Settings s;
     s.launch.title = kAppName;
     int early = ParseArguments(argc, argv, s);

@@ -174,6 +174,7 @@ EMSCRIPTEN_KEEPALIVE void HostWebBegin(int foreground) {
     loop->runtime = new AppRuntime(&loop->presenter);
     // Made before the start: a recording serves the program's start-up readings.
     if (loop->options.hasReplay) loop->player.reset(new ReplayPlayer(loop->options.replay));
+    if (loop->options.hasTicket) loop->runtime->SetTicket(loop->options.ticket, loop->options.ticketSeed);
     js_page_started(static_cast<double>(NowTicks()));
     if (IsFailed(loop->runtime->Start(loop->factory))) {
         js_page_ended();

@@ -1,9 +1,11 @@
 // PLATFORM: WEB. The browser build's launcher: the application's title, a repeatable start from the
 // page's address (?seed=N, digits only), a recording the page fetched or was given (played on the
 // page, or with verify on the virtual clock without showing), then the program's HostMain, as the
-// desktop launcher does. Every live run is recorded into "/Home/".
-// DEPENDS: emscripten (EM_JS), the program's HostMain, app/LaunchOptions.h, the page's replay.js
-// (Module.hostReplay: the recording's file, its name, verify, or why it was refused).
+// desktop launcher does. Every live run is recorded into "/Home/". A ticket the page was given
+// (Module.hostTicket) makes the run a ticketed session, as --ticket does on the desktop.
+// DEPENDS: emscripten (EM_JS), the program's HostMain, app/LaunchOptions.h, app/Ticket.h, the page's
+// replay.js (Module.hostReplay: the recording's file, its name, verify, or why it was refused) and
+// challenge.js (Module.hostTicket).
 
 #include <emscripten.h>
 
@@ -13,6 +15,7 @@
 
 #include "app/LaunchOptions.h"
 #include "app/Script.h"
+#include "app/Ticket.h"
 
 extern "C" int HostMain(int argc, char* argv[]);
 
@@ -23,6 +26,12 @@ EM_JS(int, js_seed_parameter, (unsigned* seed), {
     if (text === null || !/^[0-9]{1,9}$/.test(text)) return 0;
     HEAPU32[seed >> 2] = parseInt(text, 10);
     return 1;
+});
+
+// The ticket the page fetched for this run, or an empty text.
+EM_JS(void, js_ticket, (char* buffer, int size), {
+    const t = typeof Module.hostTicket === 'string' ? Module.hostTicket : '';
+    stringToUTF8(t.length <= 160 ? t : '', buffer, size);
 });
 
 // 0: no recording; 1: play it on the page; 2: verify it; -1: the page refused it (and said why).
@@ -44,6 +53,19 @@ std::string ReplayString(int which) {
     char buffer[1024] = {0};
     js_replay_string(which, buffer, static_cast<int>(sizeof buffer));
     return buffer;
+}
+
+// A ticketed session when the page holds a ticket of the right shape (the server checks the rest).
+void TakePageTicket(Host::App::detail::LaunchOptions& options) {
+    char buffer[Host::App::detail::kMaxTicketLength + 1] = {0};
+    js_ticket(buffer, static_cast<int>(sizeof buffer));
+    Host::App::detail::TicketFields fields;
+    std::string why;
+    if (!buffer[0] || !Host::App::detail::ReadTicket(buffer, fields, why)) return;
+    options.hasTicket = true;
+    options.ticket = buffer;
+    options.ticketSeed = fields.seed;
+    options.hasSeed = false;
 }
 
 // Reads the page's recording into options; false when it is refused (the page says why).
@@ -86,6 +108,7 @@ int main() {
         js_replay_refused((options.replayName + ": a script (no recording) plays on the page only with verify=1").c_str());
         return 0;
     }
+    if (mode == 0) TakePageTicket(options);
     options.headless = mode == 2;
     // A replay keeps nothing: the recordings in "/Home/" stay those of the player's own rounds.
     options.keepRecordings = mode == 0;
