@@ -280,8 +280,8 @@
   }
 
   let ownRowId = '';  // the id of the player's row in today's table, as the server says
-  const isMine = (row) => row.id === ownRowId || (lastAnswer && row.id === lastAnswer.id) ||
-    (playerName() !== '' && row.name === playerName());
+  // Names are not unique: a row is the player's only by what the server said of it.
+  const isMine = (row) => row.id === ownRowId || (lastAnswer && row.id === lastAnswer.id);
 
   async function fetchRows(path, headers) {
     const response = await request(path, headers ? { headers } : {});
@@ -391,7 +391,10 @@
     open(post$);
     try {
       const rows = await fetchRows('/boards/daily/' + encodeURIComponent(answer.day || todayUtc()) + '?limit=10');
-      post$.appendChild(tableList(rows, 'Today\u2019s top 10', isMine, false));
+      // The answer's rank is the player's standing after this round: that row is theirs.
+      const best = answer.best !== undefined ? answer.best : answer.score;
+      const mine = (row) => isMine(row) || (row.rank === answer.rank && row.score === best);
+      post$.appendChild(tableList(rows, 'Today\u2019s top 10', mine, false));
     } catch (e) {
       post$.appendChild(element('p', { text: 'The table could not be read just now.' }));
     }
