@@ -39,7 +39,11 @@ async function networkLog(context, page, base) {
   });
   cdp.on('Network.responseReceived', (e) => {
     const r = byId.get(e.requestId);
-    if (r) r.encoding = e.response.headers['content-encoding'] || e.response.headers['Content-Encoding'] || '';
+    if (!r) return;
+    r.encoding = e.response.headers['content-encoding'] || e.response.headers['Content-Encoding'] || '';
+    // The head's bytes, until the whole answer is counted: a HEAD request (the page asking its own
+    // server's name) may end without a loadingFinished event.
+    r.bytes = e.response.encodedDataLength;
   });
   cdp.on('Network.loadingFinished', (e) => {
     const r = byId.get(e.requestId);

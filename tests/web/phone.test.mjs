@@ -92,7 +92,9 @@ async function afterThrow(page, turn) {
   await waitForFrames(page);
   await freshRound(page);
   await touchThrow(page);
-  await page.waitForTimeout(5000);
+  // The ball flies and its pop-up fades frame by frame: counted in frames (about five seconds), a
+  // loaded machine that draws fewer frames a second still waits for them all.
+  await waitForFrames(page, 150, 60000);
   if (turn) await turn();
   await waitForFrames(page, 5);
   return canvasDigest(page, [kClock]);
