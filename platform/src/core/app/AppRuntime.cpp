@@ -95,7 +95,15 @@ void AppRuntime::SetTicket(const std::string& token, unsigned int seed) {
 }
 
 void AppRuntime::KeepRecording(bool best) {
-    if (!keepRecordings_ || ticketRoundKept_ || ReplayPlayer::Active() || !recorder_.IsOn()) return;
+    // A ticketed session's recording is kept once, whole, on its round's first results frame: a
+    // part of it (the window hidden, the page's save button) is a round the score server refuses, and
+    // a client waiting for the ticket's recording would post it.
+    if (ticketed_) return;
+    WriteRecording(best);
+}
+
+void AppRuntime::WriteRecording(bool best) {
+    if (!keepRecordings_ || ReplayPlayer::Active() || !recorder_.IsOn()) return;
     if (recorder_.Overflowed()) {
         if (!keepFailureSaid_) std::fprintf(stderr, "swishmo: this run outgrew the largest recording; it is not kept\n");
         keepFailureSaid_ = true;
@@ -179,7 +187,7 @@ bool AppRuntime::ServeRedraw() {
     if (roundEnded && ticketed_ && !ticketRoundKept_) {
         // A ticket is good for one round: its recording ends here, on the results screen's first frame.
         RecordStep("quit 0");
-        KeepRecording(best);
+        WriteRecording(best);
         ticketRoundKept_ = true;
     } else if (best) {
         KeepRecording(true);

@@ -83,7 +83,8 @@ public:
     /// The run's recording so far (every run is recorded).
     const Recorder& GetRecorder() const { return recorder_; }
     /// Writes the recording so far to "/Home/last-round.replay", and to "/Home/best-round.replay" too
-    /// when best. Only when kept recordings are asked for and no replay is playing.
+    /// when best. Only when kept recordings are asked for and no replay is playing; a ticketed
+    /// session's recording only on its round's results screen, whole.
     void KeepRecording(bool best);
     void SetKeepRecordings(bool keep) { keepRecordings_ = keep; }
     /// The program's clock reading and seeding, through the replay and the recording.
@@ -95,6 +96,8 @@ public:
     result Finish();
 
 private:
+    // Writes the recording so far as KeepRecording says, ticketed or not.
+    void WriteRecording(bool best);
     void DeliverTouch(Ui::TouchStatus status, int x, int y);
     // True when input from the event loop is to be dropped: a replay is playing and this is not its step.
     bool InputLocked() const;
