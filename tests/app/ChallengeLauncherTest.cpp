@@ -70,6 +70,10 @@ public:
             dup2(out[1], 2);
             close(out[0]);
             setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+            // A sanitizer build's server must let the preloaded clock come before its runtime.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            std::string asanOptions = std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+            setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
             std::string fake = "@" + TodayUtc() + " 01:00:00 x1000";
             std::string server = build + "/swishmo-server", launcher = build + "/swishmo";
             execlp("faketime", "faketime", "-f", fake.c_str(), server.c_str(), "--listen", "127.0.0.1:0", "--data",
