@@ -97,10 +97,9 @@ TEST_F(TicketLauncherTest, ATicketedRunRecordsOneRoundFromTheTicketsSeedToItsRes
     EXPECT_EQ(host.answers[0]["length"], std::to_string(last.time));
 }
 
-// Hidden mid-round (a window losing focus, a page put away), a ticketed run keeps nothing until its
-// round's results: a part of the round is not a recording anyone may post. Quit before them, it keeps
-// nothing at all.
-TEST_F(TicketLauncherTest, AHiddenTicketedRunKeepsOnlyItsWholeRound) {
+// Hidden mid-round (a window losing focus, a page put away), a ticketed run still keeps its whole
+// round at the results, the time hidden in it.
+TEST_F(TicketLauncherTest, AHiddenTicketedRunKeepsItsWholeRound) {
     WriteFile(runDir + "/hidden.script", std::string(kTicketScript).replace(std::string(kTicketScript).find("101100"), 6,
                                                                             "30000 background\n31000 foreground\n102100"));
     ASSERT_EQ(Launch("--ticket " + kTicket + " --script hidden.script").status, 0);
@@ -111,12 +110,6 @@ TEST_F(TicketLauncherTest, AHiddenTicketedRunKeepsOnlyItsWholeRound) {
     EXPECT_EQ(host.answers[0]["state"], "2");
     EXPECT_EQ(host.answers[0]["rounds"], "1");
     EXPECT_NE(recording.find(" background\n"), std::string::npos);
-
-    std::filesystem::remove_all(runDir + "/home");
-    WriteFile(runDir + "/cut.script", "500 press 376 226\n534 move 176 76\n568 release 176 76\n"
-                                      "30000 background\n31000 foreground\n40000 quit\n");
-    ASSERT_EQ(Launch("--ticket " + kTicket + " --script cut.script").status, 0);
-    EXPECT_FALSE(std::filesystem::exists(runDir + "/home/last-round.replay"));
 }
 
 TEST_F(TicketLauncherTest, AnUnticketedRunStaysInTheFirstFormat) {

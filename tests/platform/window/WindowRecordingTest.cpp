@@ -140,8 +140,18 @@ TEST_F(WindowRecordingTest, ARoundPlayedInTheWindowReplaysToTheSameState) {
 TEST_F(WindowRecordingTest, ATicketedRunInTheWindowStartsFromTheTicketsSeed) {
     const std::string ticket =
         "t1.AAAAAAAAAAAAAAAAAAAAAA.daily.2027-01-02.12345.1798891200000.1.BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB";
-    SetWindowProbe([](AppRuntime& runtime, const VirtualPointer&) {
-        if (runtime.GetFramesDrawn() >= 3) runtime.RequestTerminate(E_SUCCESS);
+    // Hidden and shown again at the third frame (as a window manager may do while the window opens),
+    // the run keeps no part of its ticketed round while it goes on: a client waiting for the ticket's
+    // recording would post it. Ended before the round's results, it keeps what was played.
+    const std::string kept = home_ + "/last-round.replay";
+    bool keptWhilePlaying = false;
+    SetWindowProbe([&](AppRuntime& runtime, const VirtualPointer&) {
+        if (runtime.GetFramesDrawn() == 3) {
+            runtime.SetForeground(false);
+            runtime.SetForeground(true);
+        }
+        if (runtime.GetFramesDrawn() > 3 && std::filesystem::exists(kept)) keptWhilePlaying = true;
+        if (runtime.GetFramesDrawn() >= 6) runtime.RequestTerminate(E_SUCCESS);
     });
     LaunchOptions live;
     live.keepRecordings = true;
@@ -150,10 +160,11 @@ TEST_F(WindowRecordingTest, ATicketedRunInTheWindowStartsFromTheTicketsSeed) {
     live.ticketSeed = 12345;
     ASSERT_EQ(RunInWindow(live, home_ + "/live.txt"), E_SUCCESS);
     SetWindowProbe(nullptr);
+    EXPECT_FALSE(keptWhilePlaying);
 
     ReplayFile file;
     ScriptError error;
-    ASSERT_TRUE(ParseReplay(ReadFile(home_ + "/last-round.replay"), file, error)) << error.line << ": " << error.message;
+    ASSERT_TRUE(ParseReplay(ReadFile(kept), file, error)) << error.line << ": " << error.message;
     EXPECT_EQ(file.version, kTicketedReplayFormat);
     EXPECT_EQ(file.ticket, ticket);
     bool seeded = false;

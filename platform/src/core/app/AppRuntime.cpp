@@ -95,9 +95,9 @@ void AppRuntime::SetTicket(const std::string& token, unsigned int seed) {
 }
 
 void AppRuntime::KeepRecording(bool best) {
-    // A ticketed session's recording is kept once, whole, on its round's first results frame: a
-    // part of it (the window hidden, the page's save button) is a round the score server refuses, and
-    // a client waiting for the ticket's recording would post it.
+    // A ticketed session's recording is kept on its round's first results frame, or at the end of a
+    // run that never got there: a part of it kept while the game goes on (the window hidden, the
+    // page's save button) would be posted by a client waiting for the ticket's recording.
     if (ticketed_) return;
     WriteRecording(best);
 }
@@ -288,6 +288,7 @@ result AppRuntime::Finish() {
     finished_ = true;
     RecordStep("quit " + std::to_string(static_cast<long long>(exitCode_)));
     if (app_ && initialized_) app_->OnAppTerminating(registry_, false);
+    if (initialized_ && ticketed_ && !ticketRoundKept_) WriteRecording(false);
     if (initialized_) KeepRecording(false);
     // The frame goes first (it terminates and deletes the forms, whose timers disarm themselves as
     // they go), then the application; then nothing armed is left to fire into freed objects.

@@ -84,7 +84,7 @@ public:
     const Recorder& GetRecorder() const { return recorder_; }
     /// Writes the recording so far to "/Home/last-round.replay", and to "/Home/best-round.replay" too
     /// when best. Only when kept recordings are asked for and no replay is playing; a ticketed
-    /// session's recording only on its round's results screen, whole.
+    /// session's recording only on its round's results screen (or when the run ends before it).
     void KeepRecording(bool best);
     void SetKeepRecordings(bool keep) { keepRecordings_ = keep; }
     /// The program's clock reading and seeding, through the replay and the recording.
