@@ -8,10 +8,12 @@ import { spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { click, launch, mouseDrag, regionDigest, root, serve, site, waitForFrames, watchErrors } from './harness.mjs';
+import { changesWithin, click, launch, mouseDrag, regionDigest, root, serve, site, waitForFrames, watchErrors } from './harness.mjs';
 
 const kPhone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const kDesktop = { viewport: { width: 1280, height: 800 } };
+// The round's clock, which runs from the first throw.
+const kClock = [520, 10, 120, 60];
 const kBudget = 1024 * 1024;
 // The settings button, and the preview of the second background on the settings screen.
 const kSettings = [50, 24];
@@ -141,15 +143,9 @@ describe('the service worker', () => {
       const ball = await ballSpot(page);
       assert.ok(ball, 'a ball waits on its spot');
       await mouseDrag(page, ball, [ball[0] - 200, ball[1] - 150], 3);
-      await page.waitForFunction((spot) => {
-        const c = document.getElementById('screen');
-        const k = c.width / 800;
-        const d = c.getContext('2d').getImageData(Math.round((spot[0] - 10) * k), Math.round((spot[1] - 10) * k),
-          Math.round(20 * k), Math.round(20 * k)).data;
-        let n = 0;
-        for (let i = 0; i < d.length; i += 4) if (d[i] > 170 && d[i + 1] > 60 && d[i + 1] < 150 && d[i + 2] < 90) n++;
-        return n < spot[2] / 4;
-      }, ball, { timeout: 10000 });
+      // The throw starts the round's clock (the next ball may wait on the same spot: the spot alone
+      // does not tell).
+      assert.ok(await changesWithin(page, kClock, 10000), 'the throw starts the clock');
       // The backgrounds fetched after the first frame came from the worker's cache too.
       await page.waitForFunction(() => window.swishmo.loaded, null, { timeout: 10000 });
       const missing = await page.evaluate(async () => {
