@@ -4,7 +4,7 @@
 // settings after a change of background. Debian's chromium, headless, on a desktop and a phone.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { basketThrow, click, launch, pagePoint, serve, waitForFrames, watchErrors } from './harness.mjs';
+import { basketThrow, canvasDigest, click, launch, pagePoint, serve, waitForFrames, watchErrors } from './harness.mjs';
 
 const kDesktop = { viewport: { width: 1280, height: 800 } };
 const kPhone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
@@ -22,26 +22,6 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
-
-// A digest of every pixel of the canvas, with the form rectangles in `without` left out.
-function canvasDigest(page, without = []) {
-  return page.evaluate((without) => {
-    const c = document.getElementById('screen');
-    const k = c.width / 800;
-    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    const skip = without.map(([x, y, w, h]) => [Math.floor(x * k), Math.floor(y * k), Math.ceil((x + w) * k),
-      Math.ceil((y + h) * k)]);
-    let hash = 2166136261;
-    for (let py = 0; py < c.height; py++) {
-      for (let px = 0; px < c.width; px++) {
-        if (skip.some(([l, t, r, b]) => px >= l && px < r && py >= t && py < b)) continue;
-        const i = (py * c.width + px) * 4;
-        for (let j = 0; j < 4; j++) hash = Math.imul(hash ^ data[i + j], 16777619) >>> 0;
-      }
-    }
-    return { hash, width: c.width, height: c.height };
-  }, without);
-}
 
 // The round's points, as digests, on a page opened with query.
 async function playRound(options, query) {

@@ -89,6 +89,26 @@ export async function pagePoint(page, x, y) {
   return [r.left + (x + 0.5) * r.width / 800, r.top + (y + 0.5) * r.height / 480];
 }
 
+// A digest of every canvas pixel, the form rectangles in `without` left out.
+export function canvasDigest(page, without = []) {
+  return page.evaluate((without) => {
+    const c = document.getElementById('screen');
+    const k = c.width / 800;
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const skip = without.map(([x, y, w, h]) => [Math.floor(x * k), Math.floor(y * k), Math.ceil((x + w) * k),
+      Math.ceil((y + h) * k)]);
+    let hash = 2166136261;
+    for (let py = 0; py < c.height; py++) {
+      for (let px = 0; px < c.width; px++) {
+        if (skip.some(([l, t, r, b]) => px >= l && px < r && py >= t && py < b)) continue;
+        const i = (py * c.width + px) * 4;
+        for (let j = 0; j < 4; j++) hash = Math.imul(hash ^ data[i + j], 16777619) >>> 0;
+      }
+    }
+    return { hash, width: c.width, height: c.height };
+  }, without);
+}
+
 // A digest of the canvas's pixels over a form rectangle.
 export function regionDigest(page, x, y, w, h) {
   return page.evaluate(([x, y, w, h]) => {

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { devices, forEachEngine } from './engines.mjs';
-import { basketThrow, click, freshRound, pagePoint, shotPath, waitForFrames } from './harness.mjs';
+import { basketThrow, canvasDigest, click, freshRound, pagePoint, shotPath, waitForFrames } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
 const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -27,26 +27,6 @@ const kControls = {
 };
 
 const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-
-// A digest of every canvas pixel, the form rectangles in `without` left out.
-function canvasDigest(page, without = []) {
-  return page.evaluate((without) => {
-    const c = document.getElementById('screen');
-    const k = c.width / 800;
-    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    const skip = without.map(([x, y, w, h]) => [Math.floor(x * k), Math.floor(y * k), Math.ceil((x + w) * k),
-      Math.ceil((y + h) * k)]);
-    let hash = 2166136261;
-    for (let py = 0; py < c.height; py++) {
-      for (let px = 0; px < c.width; px++) {
-        if (skip.some(([l, t, r, b]) => px >= l && px < r && py >= t && py < b)) continue;
-        const i = (py * c.width + px) * 4;
-        for (let j = 0; j < 4; j++) hash = Math.imul(hash ^ data[i + j], 16777619) >>> 0;
-      }
-    }
-    return { hash, width: c.width, height: c.height };
-  }, without);
-}
 
 // A form rectangle as a page box.
 async function formBox(page, [x, y, w, h]) {
